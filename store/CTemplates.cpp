@@ -1,0 +1,231 @@
+#include "CTemplates.h"
+
+#include "DescriptionMatch.h"
+#include "NumberText.h"
+#include "ProgramDirectory.h"
+#include "Quotes.h"
+#include "StoreError.h"
+
+#include <QFileInfo>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+// How long a statement waits for another program's lock before it gives up.
+constexpr int BusyTimeoutMs = 5000;
+
+QString Quoted(const QString& value)
+{
+    constexpr int Shown = 60;
+    return QLatin1Char('"') + (value.size() > Shown ? value.left(Shown) + QStringLiteral("...") : value)
+        + QLatin1Char('"');
+}
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+QString Text(const SQLite::Column& c)
+{
+    return QString::fromUtf8(static_cast<const char*>(c.getBlob()), c.getBytes());
+}
+
+} // namespace
+
+CTemplates::CTemplates() = default;
+
+CTemplates::CTemplates(QString libraryPath)
+    : mPath(std::move(libraryPath))
+{
+}
+
+CTemplates::~CTemplates() = default;
+
+void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearchTerm, Columns columns)
+{
+    mItems.clear();
+    mIndex.clear();
+    mDb.reset();
+    if (mPath.isEmpty())
+        mPath = LibraryPath();
+
+    if (!QFileInfo(mPath).isFile())
+        throw StoreError(QStringLiteral("Cannot open the template library %1: the file does not exist.").arg(mPath));
+    try {
+        mDb = std::make_unique<SQLite::Database>(Utf8(mPath), SQLite::OPEN_READWRITE);
+        mDb->setBusyTimeout(BusyTimeoutMs);
+        // Each write is on disk before it returns; connection settings, nothing is written.
+        mDb->exec("PRAGMA synchronous = FULL");
+        RegisterDescriptionMatch(mDb->getHandle());
+    } catch (const SQLite::Exception& e) {
+        mDb.reset();
+        throw StoreError(QStringLiteral("Cannot open the template library %1: %2").arg(mPath, QString::fromUtf8(e.what())));
+    }
+
+    QString sql = columns == Columns::All ? QStringLiteral("SELECT UID, Template_Number, Description, Template FROM Kovell")
+                                          : QStringLiteral("SELECT UID, Template_Number, Description FROM Kovell");
+    std::optional<qint32> number;
+    if (bSearch && bSearchByNumber) {
+        number = WholeNumber(sSearchTerm);
+        if (!number)
+            throw StoreError(QStringLiteral("Cannot search the template library by number: %1 is not a whole number "
+                                            "between -2147483648 and 2147483647.")
+                                 .arg(Quoted(sSearchTerm)));
+        sql += QStringLiteral(" WHERE Template_Number = ?");
+    } else if (bSearch) {
+        // Stored descriptions hold the apostrophe marker, so the term is matched in that form.
+        sql += QStringLiteral(" WHERE ") + DescriptionMatchSql(QStringLiteral("Description"));
+    }
+    sql += QStringLiteral(" ORDER BY Template_Number");
+
+    try {
+        SQLite::Statement query(*mDb, Utf8(sql));
+        if (number)
+            query.bind(1, *number);
+        else if (bSearch)
+            query.bind(1, Utf8(QLatin1Char('%') + EncodeQuotes(sSearchTerm) + QLatin1Char('%')));
+        FillCollection(query, columns);
+    } catch (const SQLite::Exception& e) {
+        throw StoreError(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, QString::fromUtf8(e.what())));
+    }
+}
+
+void CTemplates::FillCollection(SQLite::Statement& query, Columns columns)
+{
+    static const char* const names[] = {"UID", "Template_Number", "Description", "Template"};
+    const int columnCount = columns == Columns::All ? 4 : 3;
+    while (query.executeStep()) {
+        for (int c = 0; c < columnCount; ++c) {
+            if (query.isColumnNull(c)) {
+                const QString row = c == 0 ? QStringLiteral("a row") : QStringLiteral("the row with UID %1").arg(query.getColumn(0).getInt64());
+                throw StoreError(QStringLiteral("Cannot read the template library %1: %2 has no %3.")
+                                     .arg(mPath, row, QString::fromLatin1(names[c])));
+            }
+        }
+        const qint64 uid = query.getColumn(0).getInt64();
+        const qint64 number = query.getColumn(1).getInt64();
+        if (uid != qint32(uid) || number != qint32(number))
+            throw StoreError(QStringLiteral("Cannot read the template library %1: the row with UID %2 holds a value "
+                                            "beyond the 32-bit range.")
+                                 .arg(mPath)
+                                 .arg(uid));
+        Add(qint32(uid), qint32(number), DecodeQuotes(Text(query.getColumn(2))),
+            columnCount == 4 ? DecodeQuotes(Text(query.getColumn(3))) : QString());
+    }
+}
+
+std::shared_ptr<CTemplate> CTemplates::Add(qint32 lUID, qint32 lNumber, const QString& sDescription,
+                                           const QString& sTemplate)
+{
+    if (mIndex.count(lUID))
+        throw StoreError(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(lUID));
+    auto record = std::make_shared<CTemplate>();
+    record->SetValues(lUID, lNumber, sDescription, sTemplate);
+    mIndex.emplace(lUID, mItems.size());
+    mItems.push_back(record);
+    return record;
+}
+
+std::shared_ptr<CTemplate> CTemplates::Item(int position) const
+{
+    if (position < 1 || position > Count())
+        throw StoreError(QStringLiteral("There is no template at position %1 of the collection (it holds %2).")
+                             .arg(position)
+                             .arg(Count()));
+    return mItems[size_t(position - 1)];
+}
+
+std::shared_ptr<CTemplate> CTemplates::Item(const QString& key) const
+{
+    bool ok = false;
+    const qint32 uid = key.toInt(&ok);
+    // Keys are the decimal text exactly: "07" or " 7" name no record.
+    if (ok && QString::number(uid) == key) {
+        const auto found = mIndex.find(uid);
+        if (found != mIndex.end())
+            return mItems[found->second];
+    }
+    throw StoreError(QStringLiteral("There is no template with the key %1 in the collection.").arg(Quoted(key)));
+}
+
+SQLite::Database& CTemplates::Connection(const QString& purpose) const
+{
+    if (!mDb)
+        throw StoreError(QStringLiteral("Cannot %1: the template library has not been loaded.").arg(purpose));
+    return *mDb;
+}
+
+bool CTemplates::Remove(const QString& sUID)
+{
+    bool removed = false;
+    for (const auto& record : mItems) {
+        const auto value = NumberValue(sUID);
+        if (!value)
+            throw StoreError(QStringLiteral("Cannot delete the template: %1 is not a UID.").arg(Quoted(sUID)));
+        if (*value != record->UID())
+            continue;
+        try {
+            SQLite::Statement del(Connection(QStringLiteral("delete the template")), "DELETE FROM Kovell WHERE UID = ?");
+            del.bind(1, record->UID());
+            del.exec();
+        } catch (const SQLite::Exception& e) {
+            throw StoreError(QStringLiteral("Cannot delete template number %1 from the library %2: %3")
+                                 .arg(record->Number())
+                                 .arg(mPath, QString::fromUtf8(e.what())));
+        }
+        removed = true;
+    }
+    return removed;
+}
+
+void CTemplates::InsertTemplate(const QString& numberText, const QString& description, const QString& text)
+{
+    auto& db = Connection(QStringLiteral("add the template"));
+    const auto number = WholeNumber(numberText);
+    if (!number)
+        throw StoreError(QStringLiteral("Cannot add the template: the number %1 is not a whole number between "
+                                        "-2147483648 and 2147483647.")
+                             .arg(Quoted(numberText)));
+    try {
+        SQLite::Statement insert(db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
+        insert.bind(1, *number);
+        insert.bind(2, Utf8(EncodeQuotes(description)));
+        insert.bind(3, Utf8(EncodeQuotes(text)));
+        insert.exec();
+    } catch (const SQLite::Exception& e) {
+        throw StoreError(QStringLiteral("Cannot add template number %1 to the library %2: %3")
+                             .arg(*number)
+                             .arg(mPath, QString::fromUtf8(e.what())));
+    }
+}
+
+void CTemplates::UpdateTemplate(const QString& uidText, const QString& numberText, const QString& description,
+                                const QString& text)
+{
+    auto& db = Connection(QStringLiteral("change the template"));
+    const auto uid = WholeNumber(uidText);
+    if (!uid)
+        throw StoreError(QStringLiteral("Cannot change the template: %1 is not a UID.").arg(Quoted(uidText)));
+    const auto number = WholeNumber(numberText);
+    if (!number)
+        throw StoreError(QStringLiteral("Cannot change the template: the number %1 is not a whole number between "
+                                        "-2147483648 and 2147483647.")
+                             .arg(Quoted(numberText)));
+    int changed = 0;
+    try {
+        SQLite::Statement update(db, "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
+        update.bind(1, *number);
+        update.bind(2, Utf8(EncodeQuotes(description)));
+        update.bind(3, Utf8(EncodeQuotes(text)));
+        update.bind(4, *uid);
+        changed = update.exec();
+    } catch (const SQLite::Exception& e) {
+        throw StoreError(QStringLiteral("Cannot change template number %1 in the library %2: %3")
+                             .arg(*number)
+                             .arg(mPath, QString::fromUtf8(e.what())));
+    }
+    // A row deleted meanwhile by another program must not look like a saved change.
+    if (changed == 0)
+        throw StoreError(QStringLiteral("Cannot change the template: the library %1 no longer holds a template with UID %2.")
+                             .arg(mPath)
+                             .arg(*uid));
+}

@@ -1,0 +1,118 @@
+#include "DescriptionMatch.h"
+
+#include <sqlite3.h>
+
+#include <QList>
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Greedy wildcard match: % any run of characters, _ exactly one.
+template <typename C, typename Eq>
+bool WildMatch(const C* p, size_t pn, const C* s, size_t sn, Eq eq)
+{
+    constexpr size_t None = size_t(-1);
+    size_t pi = 0, si = 0, star = None, starS = 0;
+    while (si < sn) {
+        if (pi < pn && p[pi] == C('%')) {
+            star = pi++;
+            starS = si;
+        } else if (pi < pn && (p[pi] == C('_') || eq(p[pi], s[si]))) {
+            ++pi;
+            ++si;
+        } else if (star != None) {
+            pi = star + 1;
+            si = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pn && p[pi] == C('%'))
+        ++pi;
+    return pi == pn;
+}
+
+bool IsAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c & 0x80)
+            return false;
+    return true;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+std::u32string Folded(const QString& s)
+{
+    const QList<uint> ucs = s.toCaseFolded().toUcs4();
+    return std::u32string(ucs.begin(), ucs.end());
+}
+
+// The pattern, prepared once per statement.
+struct Pattern {
+    std::string utf8;
+    bool ascii = false;
+    std::u32string folded;
+};
+
+bool Match(const Pattern& p, std::string_view text)
+{
+    if (p.ascii && IsAscii(text))
+        return WildMatch(p.utf8.data(), p.utf8.size(), text.data(), text.size(),
+                         [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    const std::u32string t = Folded(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return WildMatch(p.folded.data(), p.folded.size(), t.data(), t.size(),
+                     [](char32_t a, char32_t b) { return a == b; });
+}
+
+Pattern MakePattern(std::string utf8)
+{
+    Pattern p;
+    p.ascii = IsAscii(utf8);
+    p.folded = Folded(QString::fromStdString(utf8));
+    p.utf8 = std::move(utf8);
+    return p;
+}
+
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* pattern = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        pattern = new Pattern(MakePattern(std::string(text, size_t(sqlite3_value_bytes(argv[0])))));
+        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<Pattern*>(p); });
+        pattern = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) { // SQLite could not keep it; match without the cache
+            const auto once = MakePattern(std::string(text, size_t(sqlite3_value_bytes(argv[0]))));
+            const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            sqlite3_result_int(ctx, Match(once, std::string_view(s, size_t(sqlite3_value_bytes(argv[1])))));
+            return;
+        }
+    }
+    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    sqlite3_result_int(ctx, Match(*pattern, std::string_view(s, size_t(sqlite3_value_bytes(argv[1])))));
+}
+
+} // namespace
+
+void RegisterDescriptionMatch(sqlite3* db)
+{
+    sqlite3_create_function_v2(db, "tessary_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, LikeFunction,
+                               nullptr, nullptr, nullptr);
+}
+
+QString DescriptionMatchSql(const QString& column)
+{
+    return QStringLiteral("tessary_like(?1, %1)").arg(column);
+}
+
+bool LikeNoCase(const QString& pattern, const QString& text)
+{
+    return Match(MakePattern(pattern.toStdString()), text.toStdString());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <vector>
+
+// A fresh, temporary program directory for one test, with helpers to make and
+// inspect its library file. The real program directory is never touched.
+class TestLibrary
+{
+public:
+    struct Seed {
+        qint32 number;
+        QString description;
+        QString text;
+    };
+
+    TestLibrary();
+    ~TestLibrary();
+
+    QString Dir() const { return mDir.path(); }
+    QString Path() const; // the library file
+
+    // Creates the library with these templates, inserted in the given order.
+    void Create(const std::vector<Seed>& seeds = {});
+    void Insert(const std::vector<Seed>& seeds);
+
+    // Rows as the file holds them, for checks that bypass the store.
+    qint64 RowCount() const;
+    QString StoredDescription(qint32 uid) const;
+    QString IntegrityCheck() const;
+
+    static QByteArray FileBytes(const QString& path);
+
+private:
+    QTemporaryDir mDir;
+};

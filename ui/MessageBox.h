@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+// All of the programs' message boxes go through here, so that tests can answer
+// them without a modal loop ever waiting for a person.
+class MessageBox
+{
+public:
+    enum Answer { Ok, Cancel, Yes, No };
+    enum Icon { NoIcon, Information, Exclamation, Critical, Question };
+
+    struct Shown {
+        QString text;
+        QString title;
+        Icon icon = NoIcon;
+    };
+
+    // OK and Cancel, no icon, OK the default button; true for OK.
+    static bool OkCancel(QWidget* parent, const QString& text, const QString& title);
+    // Yes and No with a question icon; true for Yes.
+    static bool YesNo(QWidget* parent, const QString& text, const QString& title);
+    // OK with an exclamation icon.
+    static void Exclaim(QWidget* parent, const QString& text, const QString& title);
+    // OK with an error icon, titled with the application's name.
+    static void Error(QWidget* parent, const QString& text);
+
+    // Test hooks: answers are taken from the queue first; with auto-answer on and
+    // an empty queue a box answers with its default button. Either way nothing is shown.
+    static void SetNextAnswer(Answer answer);
+    static void SetAutoAnswer(bool on);
+    static const QList<Shown>& ShownBoxes();
+    static void ClearShown();
+
+private:
+    static Answer Ask(QWidget* parent, const Shown& box, QList<Answer> buttons, Answer defaultAnswer);
+};
+
+} // namespace ui

@@ -1,0 +1,22 @@
+#include "OleColor.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace ui {
+
+QColor FromOleColor(std::uint32_t value)
+{
+    if (value & 0x80000000u) {
+        const QPalette pal = QGuiApplication::palette();
+        switch (value & 0xFFu) {
+        case 5: return pal.color(QPalette::Active, QPalette::Base);
+        case 15: return pal.color(QPalette::Active, QPalette::Button);
+        case 18: return pal.color(QPalette::Active, QPalette::ButtonText);
+        default: return pal.color(QPalette::Active, QPalette::WindowText);
+        }
+    }
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+} // namespace ui
