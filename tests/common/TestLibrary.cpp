@@ -3,10 +3,12 @@
 #include "CTemplates.h"
 #include "Library.h"
 #include "ProgramDirectory.h"
+#include "Quotes.h"
 
 #include <QFile>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 TestLibrary::TestLibrary() { SetProgramDirectory(mDir.path()); }
 
@@ -26,6 +28,21 @@ void TestLibrary::Insert(const std::vector<Seed>& seeds)
     store.Load();
     for (const auto& s : seeds)
         store.InsertTemplate(QString::number(s.number), s.description, s.text);
+}
+
+void TestLibrary::InsertBulk(const std::vector<Seed>& seeds)
+{
+    SQLite::Database db(Path().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction tx(db);
+    SQLite::Statement q(db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
+    for (const auto& s : seeds) {
+        q.bind(1, s.number);
+        q.bind(2, EncodeQuotes(s.description).toStdString());
+        q.bind(3, EncodeQuotes(s.text).toStdString());
+        q.exec();
+        q.reset();
+    }
+    tx.commit();
 }
 
 qint64 TestLibrary::RowCount() const

@@ -25,6 +25,8 @@ public:
     // Creates the library with these templates, inserted in the given order.
     void Create(const std::vector<Seed>& seeds = {});
     void Insert(const std::vector<Seed>& seeds);
+    // Many rows in one transaction, straight into the file in its stored form.
+    void InsertBulk(const std::vector<Seed>& seeds);
 
     // Rows as the file holds them, for checks that bypass the store.
     qint64 RowCount() const;

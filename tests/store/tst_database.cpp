@@ -1,0 +1,287 @@
+#include "CTemplates.h"
+#include "Library.h"
+#include "StoreError.h"
+#include "TestLibrary.h"
+
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QList<qint32> Numbers(const CTemplates& store)
+{
+    QList<qint32> numbers;
+    for (const auto& r : store)
+        numbers << r->Number();
+    return numbers;
+}
+
+std::unique_ptr<CTemplates> Loaded(bool search = false, bool byNumber = false, const QString& term = {})
+{
+    auto store = std::make_unique<CTemplates>();
+    store->Load(search, byNumber, term);
+    return store;
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { mLib = std::make_unique<TestLibrary>(); }
+    void cleanup() { mLib.reset(); }
+
+    void apostrophesRoundTrip();
+    void listIsInNumberOrder();
+    void numberSearch_data();
+    void numberSearch();
+    void numberSearchRefusesBadTerm_data();
+    void numberSearchRefusesBadTerm();
+    void descriptionSearch_data();
+    void descriptionSearch();
+    void statementBreakingInputIsStoredVerbatim();
+    void removeDeletesRowButKeepsCollection();
+    void removeUnknownOrBadUid();
+    void insertAndUpdate();
+    void writesRefuseNumbersTheStoreCannotHold_data();
+    void writesRefuseNumbersTheStoreCannotHold();
+    void updateOfAVanishedRowIsAnError();
+    void badFilesAreLeftUntouched_data();
+    void badFilesAreLeftUntouched();
+    void createRefusesExistingFile();
+    void largeLibraryLoadsCompletely();
+
+private:
+    std::unique_ptr<TestLibrary> mLib;
+};
+
+void TestDatabase::apostrophesRoundTrip()
+{
+    mLib->Create({{1, "Bob's page", "<p>it's Bob's</p>"}, {2, "typed %.#.% marker", "x"}});
+    QCOMPARE(mLib->StoredDescription(1), QStringLiteral("Bob%.#.%s page"));
+    auto store = Loaded();
+    QCOMPARE(store->Item(1)->Description(), QStringLiteral("Bob's page"));
+    QCOMPARE(store->Item(1)->Template(), QStringLiteral("<p>it's Bob's</p>"));
+    // The marker is the stored form of an apostrophe, so a typed marker reads back as one.
+    QCOMPARE(store->Item(2)->Description(), QStringLiteral("typed ' marker"));
+}
+
+void TestDatabase::listIsInNumberOrder()
+{
+    mLib->Create({{30, "thirty", "c"}, {10, "ten", "a"}, {20, "twenty", "b"}});
+    QCOMPARE(Numbers(*Loaded()), (QList<qint32>{10, 20, 30}));
+}
+
+void TestDatabase::numberSearch_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QList<qint32>>("found");
+    QTest::newRow("7") << "7" << QList<qint32>{7};
+    QTest::newRow("007") << "007" << QList<qint32>{7};
+    QTest::newRow("7.0") << "7.0" << QList<qint32>{7};
+    QTest::newRow("70") << "70" << QList<qint32>{70};
+    QTest::newRow("none") << "8" << QList<qint32>{};
+}
+
+void TestDatabase::numberSearch()
+{
+    QFETCH(QString, term);
+    QFETCH(QList<qint32>, found);
+    mLib->Create({{17, "a", "x"}, {7, "b", "x"}, {70, "c", "x"}, {107, "d", "x"}});
+    QCOMPARE(Numbers(*Loaded(true, true, term)), found);
+}
+
+void TestDatabase::numberSearchRefusesBadTerm_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::newRow("empty") << "";
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("eleven digits") << "12345678901";
+    QTest::newRow("fraction") << "7.5";
+    QTest::newRow("injection") << "1 OR 1=1";
+}
+
+void TestDatabase::numberSearchRefusesBadTerm()
+{
+    QFETCH(QString, term);
+    mLib->Create({{7, "a", "x"}});
+    CTemplates store;
+    try {
+        store.Load(true, true, term);
+        QFAIL("a bad number term was searched");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.Message().contains("not a whole number"), qPrintable(e.Message()));
+    }
+    QCOMPARE(store.Count(), 0);
+}
+
+void TestDatabase::descriptionSearch_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QList<qint32>>("found");
+    QTest::newRow("empty term finds all") << "" << QList<qint32>{1, 2, 3, 4, 5};
+    QTest::newRow("contains") << "page" << QList<qint32>{1, 2};
+    QTest::newRow("ascii case") << "PAGE" << QList<qint32>{1, 2};
+    QTest::newRow("non-ascii case") << "über" << QList<qint32>{3};
+    QTest::newRow("apostrophe") << "Bob's" << QList<qint32>{1};
+    // The stored apostrophe marker holds full stops.
+    QTest::newRow("full stop") << "." << QList<qint32>{1, 5};
+    QTest::newRow("percent is a wildcard") << "p%e" << QList<qint32>{1, 2};
+    QTest::newRow("underscore is a wildcard") << "p_ge" << QList<qint32>{1, 2};
+    QTest::newRow("quote breaker") << "x' OR '1'='1" << QList<qint32>{};
+    QTest::newRow("no match") << "zzz" << QList<qint32>{};
+}
+
+void TestDatabase::descriptionSearch()
+{
+    QFETCH(QString, term);
+    QFETCH(QList<qint32>, found);
+    mLib->Create({{2, "Home page", "x"}, {1, "Bob's page", "x"}, {3, "ÜBER uns", "x"}, {4, "Footer", "x"},
+                  {5, "v1.2 notes", "x"}});
+    QCOMPARE(Numbers(*Loaded(true, false, term)), found);
+}
+
+void TestDatabase::statementBreakingInputIsStoredVerbatim()
+{
+    const QString evil = QStringLiteral("'); DROP TABLE Kovell; -- \" \\ %_");
+    mLib->Create({{1, evil, evil}});
+    auto store = Loaded();
+    QCOMPARE(store->Count(), 1);
+    QCOMPARE(store->Item(1)->Description(), evil);
+    QCOMPARE(store->Item(1)->Template(), evil);
+    QCOMPARE(mLib->IntegrityCheck(), QStringLiteral("ok"));
+}
+
+void TestDatabase::removeDeletesRowButKeepsCollection()
+{
+    mLib->Create({{1, "a", "x"}, {2, "b", "x"}});
+    auto store = Loaded();
+    const QString uid = QString::number(store->Item(2)->UID());
+    QVERIFY(store->Remove(uid));
+    QCOMPARE(store->Count(), 2); // the collection shows the library as loaded
+    QCOMPARE(Numbers(*Loaded()), (QList<qint32>{1}));
+}
+
+void TestDatabase::removeUnknownOrBadUid()
+{
+    mLib->Create({{1, "a", "x"}});
+    auto store = Loaded();
+    QVERIFY(!store->Remove(QStringLiteral("999")));
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->Remove(QStringLiteral("1; DELETE FROM Kovell")));
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->Remove(QString()));
+    QCOMPARE(mLib->RowCount(), 1);
+
+    CTemplates empty;
+    QVERIFY(!empty.Remove(QStringLiteral("abc")));
+}
+
+void TestDatabase::insertAndUpdate()
+{
+    mLib->Create({{3, "three", "old"}});
+    auto store = Loaded();
+    const qint32 uid = store->Item(1)->UID();
+    store->InsertTemplate("012", "twelve", "new");
+    QCOMPARE(store->Count(), 1);
+    store->UpdateTemplate(QString::number(uid), "30", "thirty", "changed");
+
+    auto fresh = Loaded();
+    QCOMPARE(Numbers(*fresh), (QList<qint32>{12, 30}));
+    QCOMPARE(fresh->Item(2)->UID(), uid);
+    QCOMPARE(fresh->Item(2)->Template(), QStringLiteral("changed"));
+    QVERIFY(fresh->Item(1)->UID() != uid);
+}
+
+void TestDatabase::writesRefuseNumbersTheStoreCannotHold_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::newRow("empty") << "";
+    QTest::newRow("fraction") << "12.5";
+    QTest::newRow("eleven digits") << "12345678901";
+    QTest::newRow("injection") << "1, 'a', 'b'); DELETE FROM Kovell; --";
+}
+
+void TestDatabase::writesRefuseNumbersTheStoreCannotHold()
+{
+    QFETCH(QString, number);
+    mLib->Create({{3, "three", "x"}});
+    auto store = Loaded();
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->InsertTemplate(number, "d", "t"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->UpdateTemplate(QString::number(store->Item(1)->UID()), number, "d", "t"));
+    QVERIFY_THROWS_EXCEPTION(StoreError, store->UpdateTemplate(number.isEmpty() ? "x" : number, "4", "d", "t"));
+    auto fresh = Loaded();
+    QCOMPARE(Numbers(*fresh), (QList<qint32>{3}));
+    QCOMPARE(fresh->Item(1)->Description(), QStringLiteral("three"));
+}
+
+void TestDatabase::updateOfAVanishedRowIsAnError()
+{
+    mLib->Create({{1, "a", "x"}});
+    auto mine = Loaded();
+    auto other = Loaded();
+    const QString uid = QString::number(mine->Item(1)->UID());
+    QVERIFY(other->Remove(uid));
+    QVERIFY_THROWS_EXCEPTION(StoreError, mine->UpdateTemplate(uid, "1", "b", "y"));
+}
+
+void TestDatabase::badFilesAreLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("zero bytes") << QByteArray() << "no such table";
+    QTest::newRow("random bytes") << QByteArray("\x13\x77\x02garbage that is not a database", 33).repeated(200)
+                                  << "not a database";
+    QTest::newRow("old format") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20).append(QByteArray(4076, '\x5a'))
+                                << "not a database";
+}
+
+void TestDatabase::badFilesAreLeftUntouched()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    {
+        QFile f(mLib->Path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    CTemplates store;
+    try {
+        store.Load();
+        QFAIL("a bad file loaded");
+    } catch (const StoreError& e) {
+        QVERIFY2(e.Message().contains(mLib->Path()), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(expected), qPrintable(e.Message()));
+    }
+    QCOMPARE(TestLibrary::FileBytes(mLib->Path()), content);
+}
+
+void TestDatabase::createRefusesExistingFile()
+{
+    QVERIFY_THROWS_EXCEPTION(StoreError, [this] {
+        CTemplates missing;
+        missing.Load();
+    }());
+    QVERIFY(!QFile::exists(mLib->Path())); // loading never creates a file
+    mLib->Create({{1, "a", "x"}});
+    const QByteArray before = TestLibrary::FileBytes(mLib->Path());
+    QVERIFY_THROWS_EXCEPTION(StoreError, CreateLibrary(mLib->Path()));
+    QCOMPARE(TestLibrary::FileBytes(mLib->Path()), before);
+}
+
+void TestDatabase::largeLibraryLoadsCompletely()
+{
+    constexpr int N = 40000; // beyond what a 16-bit row counter could hold
+    mLib->Create();
+    std::vector<TestLibrary::Seed> seeds;
+    for (int i = N; i >= 1; --i)
+        seeds.push_back({i, QStringLiteral("d%1").arg(i), QString()});
+    mLib->InsertBulk(seeds);
+    auto store = Loaded();
+    QCOMPARE(store->Count(), N);
+    QCOMPARE(store->Item(1)->Number(), 1);
+    QCOMPARE(store->Item(N)->Number(), N);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
