@@ -1,0 +1,219 @@
+#include "FHexChart.h"
+
+#include "ChartPicture.h"
+#include "Guarded.h"
+#include "OleColor.h"
+#include "Twips.h"
+#include "ViewerLayout.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWindow>
+
+using namespace chartviewer;
+
+namespace {
+
+constexpr int ChartBorder = 2; // pixels, each side of the chart box and the viewport
+
+} // namespace
+
+FHexChart::FHexChart(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FHexChart"));
+    setWindowTitle(QStringLiteral("Hex Pigmora"));
+    setAccessibleName(windowTitle());
+
+    const QImage chart = DrawChartPicture();
+    setWindowIcon(QIcon(QPixmap::fromImage(chart.copy(12, 11, 40, 40))));
+
+    Picture1 = new QFrame(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAccessibleName(QStringLiteral("Colour chart viewport"));
+    Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture1->setLineWidth(ChartBorder);
+    Picture1->setAutoFillBackground(true);
+    QPalette face = Picture1->palette();
+    face.setColor(QPalette::Window, ui::FromOleColor(ui::SysButtonFace));
+    Picture1->setPalette(face);
+    Picture1->setFocusPolicy(Qt::StrongFocus);
+
+    mViewportInside = new QWidget(Picture1);
+    mViewportInside->setObjectName(QStringLiteral("Picture1Inside"));
+
+    Picture2 = new QLabel(mViewportInside);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setAccessibleName(QStringLiteral("Colour chart"));
+    Picture2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Picture2->setLineWidth(ChartBorder);
+    Picture2->setPixmap(QPixmap::fromImage(chart));
+    Picture2->setFixedSize(chart.width() + 2 * ChartBorder, chart.height() + 2 * ChartBorder);
+    Picture2->setFocusPolicy(Qt::StrongFocus);
+
+    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    VScroll1->setAccessibleName(QStringLiteral("Scroll the chart up and down"));
+    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+    HScroll1->setAccessibleName(QStringLiteral("Scroll the chart left and right"));
+    for (QScrollBar* bar : {VScroll1, HScroll1}) {
+        bar->setRange(0, 0);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        // The chart follows a released thumb, not a dragged one.
+        bar->setTracking(false);
+        bar->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    chkStayOnTop = new QCheckBox(QStringLiteral("Keep on Top of other windows"), this);
+    chkStayOnTop->setObjectName(QStringLiteral("chkStayOnTop"));
+    chkStayOnTop->setAccessibleName(chkStayOnTop->text());
+    ui::SetGeometryTwips(chkStayOnTop, StayOnTopRect);
+    // Its place is fixed, so the caption must fit it in whatever font the desktop uses.
+    QFont captionFont = chkStayOnTop->font();
+    const int besideText = chkStayOnTop->sizeHint().width()
+                         - chkStayOnTop->fontMetrics().horizontalAdvance(chkStayOnTop->text());
+    while (besideText + QFontMetrics(captionFont).horizontalAdvance(chkStayOnTop->text())
+               > chkStayOnTop->width()
+           && captionFont.pointSizeF() > 6)
+        captionFont.setPointSizeF(captionFont.pointSizeF() - 0.5);
+    chkStayOnTop->setFont(captionFont);
+    // Over the viewport where a taller window makes them overlap, so it can always be cleared.
+    chkStayOnTop->raise();
+
+    setTabOrder(Picture1, Picture2);
+    setTabOrder(Picture2, VScroll1);
+    setTabOrder(VScroll1, HScroll1);
+    setTabOrder(HScroll1, chkStayOnTop);
+
+    connect(VScroll1, &QScrollBar::valueChanged, this,
+            [this](int position) { ui::Guarded(this, [&] { MoveChart(mChartLeft, -position); }); });
+    connect(HScroll1, &QScrollBar::valueChanged, this,
+            [this](int position) { ui::Guarded(this, [&] { MoveChart(-position, mChartTop); }); });
+    connect(chkStayOnTop, &QCheckBox::clicked, this,
+            [this] { ui::Guarded(this, [&] { ApplyStayOnTop(); }); });
+
+    Picture1->installEventFilter(this);
+    Picture2->installEventFilter(this);
+
+    ui::ResizeClientTwips(this, OpeningClientWidth, OpeningClientHeight);
+    // The window is as wide as the chart needs; only its height is the user's.
+    setFixedWidth(width());
+    ArrangeViewer();
+}
+
+void FHexChart::ArrangeViewer()
+{
+    PlaceViewerParts(ui::ClientWidthTwips(this), ui::ClientHeightTwips(this));
+    const ViewerLayout layout = ArrangeLayout(ui::ClientWidthTwips(this), ui::ClientHeightTwips(this),
+                                              ui::ToTwips(Picture2->width()),
+                                              ui::ToTwips(Picture2->height()));
+    const ScrollSteps steps = VerticalSteps(layout.vMaximum);
+    VScroll1->setPageStep(steps.page);
+    VScroll1->setSingleStep(steps.arrow);
+}
+
+void FHexChart::ApplySizeRule()
+{
+    // Nothing to arrange in a window that is only an icon; restoring sizes it again.
+    if (isMinimized())
+        return;
+    PlaceViewerParts(ui::ClientWidthTwips(this), ui::ClientHeightTwips(this));
+}
+
+void FHexChart::PlaceViewerParts(double clientWidth, double clientHeight)
+{
+    const ViewerLayout layout = ArrangeLayout(clientWidth, clientHeight, ui::ToTwips(Picture2->width()),
+                                              ui::ToTwips(Picture2->height()));
+    ui::SetGeometryTwips(Picture1, layout.viewport);
+    mViewportInside->setGeometry(Picture1->contentsRect());
+    MoveChart(0, 0);
+    ui::SetGeometryTwips(HScroll1, layout.hScroll);
+    ui::SetGeometryTwips(VScroll1, layout.vScroll);
+    // A bar's range cannot end below its start; a chart that fits keeps the bar at 0,
+    // and a smaller maximum pulls the position down, which moves the chart to match.
+    HScroll1->setMaximum(std::max(0, layout.hMaximum));
+    VScroll1->setMaximum(std::max(0, layout.vMaximum));
+    HScroll1->setVisible(layout.hVisible);
+    VScroll1->setVisible(layout.vVisible);
+}
+
+void FHexChart::MoveChart(double left, double top)
+{
+    mChartLeft = left;
+    mChartTop = top;
+    Picture2->move(ui::ToPixels(left), ui::ToPixels(top));
+}
+
+void FHexChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size() == event->oldSize())
+        return;
+    ui::Guarded(this, [&] { ApplySizeRule(); });
+}
+
+bool FHexChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Picture1 && watched != Picture2)
+        return QWidget::eventFilter(watched, event);
+    // The viewport scrolls from the keyboard and the wheel as its bars would.
+    if (event->type() == QEvent::Wheel) {
+        if (VScroll1->isVisible())
+            QCoreApplication::sendEvent(VScroll1, event);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        QScrollBar* bar = nullptr;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up: bar = VScroll1; action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Down: bar = VScroll1; action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_PageUp: bar = VScroll1; action = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_PageDown: bar = VScroll1; action = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_Home: bar = VScroll1; action = QAbstractSlider::SliderToMinimum; break;
+        case Qt::Key_End: bar = VScroll1; action = QAbstractSlider::SliderToMaximum; break;
+        case Qt::Key_Left: bar = HScroll1; action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Right: bar = HScroll1; action = QAbstractSlider::SliderSingleStepAdd; break;
+        default: break;
+        }
+        if (bar && bar->isVisible()) {
+            bar->triggerAction(action);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FHexChart::ApplyStayOnTop()
+{
+    if (chkStayOnTop->isChecked())
+        MakeTopmost();
+    else
+        MakeNotTopmost();
+}
+
+void FHexChart::MakeTopmost() { SetTopmostBand(true); }
+
+void FHexChart::MakeNotTopmost() { SetTopmostBand(false); }
+
+void FHexChart::SetTopmostBand(bool on)
+{
+    // Changing the widget's flags would recreate the native window, hiding it and
+    // letting the window system place it anew; telling the existing window keeps
+    // its place and size.
+    overrideWindowFlags(on ? windowFlags() | Qt::WindowStaysOnTopHint
+                           : windowFlags() & ~Qt::WindowStaysOnTopHint);
+    if (QWindow* native = windowHandle())
+        native->setFlags(windowFlags());
+}

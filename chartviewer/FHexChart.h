@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QScrollBar;
+
+// Pigmora's one window: the colour chart in a scrollable viewport, and a check
+// box that keeps the window above the others.
+class FHexChart : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FHexChart(QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ArrangeViewer();
+    void ApplySizeRule();
+    void PlaceViewerParts(double clientWidth, double clientHeight);
+    void MoveChart(double left, double top);
+    void ApplyStayOnTop();
+    void MakeTopmost();
+    void MakeNotTopmost();
+    void SetTopmostBand(bool on);
+
+    QFrame* Picture1 = nullptr;
+    QWidget* mViewportInside = nullptr; // clips the chart box within Picture1's border
+    QLabel* Picture2 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QCheckBox* chkStayOnTop = nullptr;
+    double mChartLeft = 0; // twips, inside the viewport
+    double mChartTop = 0;
+};
