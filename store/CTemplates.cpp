@@ -7,8 +7,13 @@
 #include "StoreError.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -18,15 +23,34 @@ constexpr int BusyTimeoutMs = 5000;
 QString Quoted(const QString& value)
 {
     constexpr int Shown = 60;
-    return QLatin1Char('"') + (value.size() > Shown ? value.left(Shown) + QStringLiteral("...") : value)
-        + QLatin1Char('"');
+    QString shown = value.size() > Shown ? value.left(Shown) + QStringLiteral("...") : value;
+    // A NUL would end the message early and a line break would split it: show control characters as symbols.
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+    return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
 QString Text(const SQLite::Column& c)
 {
-    return QString::fromUtf8(static_cast<const char*>(c.getBlob()), c.getBytes());
+    // QString::fromUtf8 drops a byte order mark at the start; here it is part of the user's text.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(static_cast<const char*>(c.getBlob()), c.getBytes()));
+}
+
+// A whole number as the file holds it; text or a fraction would otherwise read as some other number.
+std::optional<qint64> WholeValue(const SQLite::Column& c)
+{
+    if (c.getType() == SQLITE_INTEGER)
+        return c.getInt64();
+    if (c.getType() == SQLITE_FLOAT) {
+        const double d = c.getDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return qint64(d);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -101,8 +125,16 @@ void CTemplates::FillCollection(SQLite::Statement& query, Columns columns)
                                      .arg(mPath, row, QString::fromLatin1(names[c])));
             }
         }
-        const qint64 uid = query.getColumn(0).getInt64();
-        const qint64 number = query.getColumn(1).getInt64();
+        const auto wholeUid = WholeValue(query.getColumn(0));
+        const auto wholeNumber = WholeValue(query.getColumn(1));
+        if (!wholeUid || !wholeNumber) {
+            const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid) : QStringLiteral("a row");
+            throw StoreError(QStringLiteral("Cannot read the template library %1: %2 holds %3 that is not a whole number.")
+                                 .arg(mPath, row,
+                                      Quoted(QString::fromStdString(query.getColumn(wholeUid ? 1 : 0).getString()))));
+        }
+        const qint64 uid = *wholeUid;
+        const qint64 number = *wholeNumber;
         if (uid != qint32(uid) || number != qint32(number))
             throw StoreError(QStringLiteral("Cannot read the template library %1: the row with UID %2 holds a value "
                                             "beyond the 32-bit range.")
