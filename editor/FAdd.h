@@ -1,0 +1,74 @@
+#pragma once
+
+#include "NumberVerdict.h"
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <memory>
+#include <optional>
+
+class CTemplates;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The modal dialog in which the user fills in a new template or revises one.
+// It only reads the collection it is lent; the caller writes what it hands back.
+class FAdd : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FAdd(QWidget* parent = nullptr);
+    ~FAdd() override;
+
+    // Call before the dialog is shown. revisedUID is the key of the template to
+    // revise, empty in add mode.
+    void Prepare(std::shared_ptr<CTemplates> templates, bool addMode, const QString& revisedUID);
+    // The same for a collection the caller keeps alive while the dialog lives.
+    void Prepare(CTemplates& templates, bool addMode, const QString& revisedUID);
+
+    // Puts texts the user typed earlier back into the boxes once the dialog
+    // opens, after its own filling (a write that failed is tried again).
+    void Restore(const QString& numberText, const QString& descriptionText, const QString& templateText);
+
+    bool Saved() const { return mSaved; }
+    QString NumberText() const;
+    QString DescriptionText() const;
+    QString TemplateText() const;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OpenDialog();
+    void ProposeNumber();
+    void LoadForRevision();
+    void NumberChanged();
+    void ShowNumberVerdict();
+    void UpdateSaveButton();
+    void ApplyLayout();
+
+    QLabel* mLabels[3];      // lblLabels(0..2); 2 is the verdict
+    QLineEdit* mFields[2];   // txtFields(0) the number, (1) the description
+    QPlainTextEdit* mTemplate; // rtbTemplate
+    QPushButton* mSave;
+    QPushButton* mCancel;
+    QLabel* mBrand;   // Label1
+    QLabel* mPicture; // Image1
+
+    std::shared_ptr<CTemplates> mTemplates;
+    bool mAddMode = true;
+    QString mRevisedUID;
+    QString mStartingNumberText;
+    bool mSaved = false;
+    bool mOpened = false;
+    bool mRevisedMissing = false; // revise mode, but the collection has no such template
+    std::optional<std::array<QString, 3>> mRestore;
+};
