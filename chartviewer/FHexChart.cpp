@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 
 using namespace chartviewer;
 
@@ -114,10 +115,8 @@ FHexChart::FHexChart(QWidget* parent)
 
 void FHexChart::ArrangeViewer()
 {
-    PlaceViewerParts(ui::ClientWidthTwips(this), ui::ClientHeightTwips(this));
-    const ViewerLayout layout = ArrangeLayout(ui::ClientWidthTwips(this), ui::ClientHeightTwips(this),
-                                              ui::ToTwips(Picture2->width()),
-                                              ui::ToTwips(Picture2->height()));
+    const ViewerLayout layout = PlaceViewerParts(ui::ClientWidthTwips(this), ui::ClientHeightTwips(this));
+    // Set once: later size changes keep the steps of the opening size.
     const ScrollSteps steps = VerticalSteps(layout.vMaximum);
     VScroll1->setPageStep(steps.page);
     VScroll1->setSingleStep(steps.arrow);
@@ -131,7 +130,7 @@ void FHexChart::ApplySizeRule()
     PlaceViewerParts(ui::ClientWidthTwips(this), ui::ClientHeightTwips(this));
 }
 
-void FHexChart::PlaceViewerParts(double clientWidth, double clientHeight)
+ViewerLayout FHexChart::PlaceViewerParts(double clientWidth, double clientHeight)
 {
     const ViewerLayout layout = ArrangeLayout(clientWidth, clientHeight, ui::ToTwips(Picture2->width()),
                                               ui::ToTwips(Picture2->height()));
@@ -146,6 +145,7 @@ void FHexChart::PlaceViewerParts(double clientWidth, double clientHeight)
     VScroll1->setMaximum(std::max(0, layout.vMaximum));
     HScroll1->setVisible(layout.hVisible);
     VScroll1->setVisible(layout.vVisible);
+    return layout;
 }
 
 void FHexChart::MoveChart(double left, double top)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ViewerLayout.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -23,7 +25,7 @@ protected:
 private:
     void ArrangeViewer();
     void ApplySizeRule();
-    void PlaceViewerParts(double clientWidth, double clientHeight);
+    chartviewer::ViewerLayout PlaceViewerParts(double clientWidth, double clientHeight);
     void MoveChart(double left, double top);
     void ApplyStayOnTop();
     void MakeTopmost();
