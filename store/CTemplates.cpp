@@ -53,6 +53,30 @@ std::optional<qint64> WholeValue(const SQLite::Column& c)
     return std::nullopt;
 }
 
+// The engine's words say little to a user who finds the library locked, full or gone:
+// say what happened, and keep the engine's words for whoever looks deeper.
+QString Reason(const SQLite::Exception& e)
+{
+    const QString engine = QString::fromUtf8(e.what());
+    QString plain;
+    switch (e.getExtendedErrorCode()) {
+    case SQLITE_READONLY_DBMOVED: plain = QStringLiteral("the file was deleted or replaced while it was open"); break;
+    default:
+        switch (e.getErrorCode()) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: plain = QStringLiteral("another program is using the library"); break;
+        case SQLITE_READONLY: plain = QStringLiteral("the file or its folder cannot be written"); break;
+        case SQLITE_FULL: plain = QStringLiteral("the disk is full"); break;
+        case SQLITE_IOERR: plain = QStringLiteral("the file could not be read or written"); break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: plain = QStringLiteral("the file is damaged or is no template library"); break;
+        case SQLITE_CANTOPEN: plain = QStringLiteral("the file or its folder cannot be opened"); break;
+        default: return engine;
+        }
+    }
+    return QStringLiteral("%1 (%2)").arg(plain, engine);
+}
+
 } // namespace
 
 CTemplates::CTemplates() = default;
@@ -82,7 +106,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
         RegisterDescriptionMatch(mDb->getHandle());
     } catch (const SQLite::Exception& e) {
         mDb.reset();
-        throw StoreError(QStringLiteral("Cannot open the template library %1: %2").arg(mPath, QString::fromUtf8(e.what())));
+        throw StoreError(QStringLiteral("Cannot open the template library %1: %2").arg(mPath, Reason(e)));
     }
 
     QString sql = columns == Columns::All ? QStringLiteral("SELECT UID, Template_Number, Description, Template FROM Kovell")
@@ -109,7 +133,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
             query.bind(1, Utf8(QLatin1Char('%') + EncodeQuotes(sSearchTerm) + QLatin1Char('%')));
         FillCollection(query, columns);
     } catch (const SQLite::Exception& e) {
-        throw StoreError(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, QString::fromUtf8(e.what())));
+        throw StoreError(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, Reason(e)));
     }
 }
 
@@ -202,7 +226,7 @@ bool CTemplates::Remove(const QString& sUID)
         } catch (const SQLite::Exception& e) {
             throw StoreError(QStringLiteral("Cannot delete template number %1 from the library %2: %3")
                                  .arg(record->Number())
-                                 .arg(mPath, QString::fromUtf8(e.what())));
+                                 .arg(mPath, Reason(e)));
         }
         removed = true;
     }
@@ -226,7 +250,7 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
     } catch (const SQLite::Exception& e) {
         throw StoreError(QStringLiteral("Cannot add template number %1 to the library %2: %3")
                              .arg(*number)
-                             .arg(mPath, QString::fromUtf8(e.what())));
+                             .arg(mPath, Reason(e)));
     }
 }
 
@@ -253,7 +277,7 @@ void CTemplates::UpdateTemplate(const QString& uidText, const QString& numberTex
     } catch (const SQLite::Exception& e) {
         throw StoreError(QStringLiteral("Cannot change template number %1 in the library %2: %3")
                              .arg(*number)
-                             .arg(mPath, QString::fromUtf8(e.what())));
+                             .arg(mPath, Reason(e)));
     }
     // A row deleted meanwhile by another program must not look like a saved change.
     if (changed == 0)
