@@ -23,7 +23,10 @@ int main(int argc, char** argv)
     owner.setWindowTitle(QStringLiteral("Owner"));
     owner.resize(760, 560);
     // A darker owner shows where the dialog's edges are.
-    owner.setStyleSheet(QStringLiteral("background: #5a6e82;"));
+    QPalette dark = owner.palette();
+    dark.setColor(QPalette::Window, QColor(0x5a, 0x6e, 0x82));
+    owner.setPalette(dark);
+    owner.setAutoFillBackground(true);
     owner.show();
 
     const QByteArray mode = qgetenv("FADD_MODE");

@@ -1,0 +1,219 @@
+#include "FSearch.h"
+
+#include "Artwork.h"
+#include "BrandLabel.h"
+#include "CTemplates.h"
+#include "CharacterFilter.h"
+#include "DialogFont.h"
+#include "FSearchLayout.h"
+#include "Guarded.h"
+#include "MessageBox.h"
+#include "NumberText.h"
+#include "OleColor.h"
+#include "StoreError.h"
+#include "TemplateGrid.h"
+#include "Twips.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+bool IsDigitKey(char16_t c) { return (c >= u'0' && c <= u'9') || c == 8 || c == 127; }
+
+void SetBackground(QWidget* w, std::uint32_t oleColor)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, ui::FromOleColor(oleColor));
+    w->setPalette(pal);
+}
+
+} // namespace
+
+FSearch::FSearch(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FSearch"));
+    setWindowTitle(QStringLiteral("Search"));
+    setWindowIcon(ui::SearchIcon());
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setFont(ui::DialogFont(font()));
+
+    mOptNumber = new QRadioButton(QStringLiteral("Number:"), this);
+    mOptDescription = new QRadioButton(QStringLiteral("Description:"), this);
+    mOptNumber->setObjectName(QStringLiteral("optNumber"));
+    mOptDescription->setObjectName(QStringLiteral("optDescription"));
+    mTxtNumber = new QLineEdit(this);
+    mTxtDescription = new QLineEdit(this);
+    mTxtNumber->setObjectName(QStringLiteral("txtNumber"));
+    mTxtDescription->setObjectName(QStringLiteral("txtDescription"));
+    mGrid = new ui::TemplateGrid(this);
+    mGrid->setObjectName(QStringLiteral("grdSearchGrid"));
+    mGrid->setFont(ui::DialogFont(font()));
+    mBrand = new ui::BrandLabel(this);
+    mBrand->setObjectName(QStringLiteral("Label1"));
+    mPicture = ui::NewFlyingFigureLabel(this, QStringLiteral("Image1"));
+
+    mOptNumber->setAccessibleName(QStringLiteral("Number:"));
+    mOptDescription->setAccessibleName(QStringLiteral("Description:"));
+    mTxtNumber->setAccessibleName(QStringLiteral("Number"));
+    mTxtDescription->setAccessibleName(QStringLiteral("Description"));
+    mGrid->setAccessibleName(QStringLiteral("Search results"));
+
+    ui::SetGeometryTwips(mOptNumber, {360, 540, 1095, 255});
+    ui::SetGeometryTwips(mOptDescription, {360, 900, 1215, 255});
+    ui::SetGeometryTwips(mTxtNumber, {1620, 540, 1215, 285});
+    ui::SetGeometryTwips(mTxtDescription, {1620, 900, 5655, 285});
+    ui::SetGeometryTwips(mGrid, {120, 1260, 7215, 2295});
+    ui::SetGeometryTwips(mBrand, {3840, 60, 2895, 450});
+    ui::SetGeometryTwips(mPicture, {6720, 60, 540, 450});
+
+    setTabOrder(mOptNumber, mOptDescription);
+    setTabOrder(mOptDescription, mTxtNumber);
+    setTabOrder(mTxtNumber, mTxtDescription);
+    setTabOrder(mTxtDescription, mGrid);
+
+    // The opening state is set here, not by ApplySearchMode.
+    mOptNumber->setChecked(true);
+    mOptNumber->setFocus();
+    SetBackground(mTxtNumber, ui::SysWindowBackground);
+    mTxtDescription->setEnabled(false);
+    SetBackground(mTxtDescription, ui::SysButtonFace);
+
+    new ui::CharacterFilter(mTxtNumber, IsDigitKey);
+    mTxtNumber->installEventFilter(this);
+    mTxtDescription->installEventFilter(this);
+
+    for (QLineEdit* box : {mTxtNumber, mTxtDescription})
+        connect(box, &QLineEdit::textChanged, this, [this] { RunSearch(); });
+    for (QRadioButton* option : {mOptNumber, mOptDescription})
+        connect(option, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                ApplySearchMode();
+        });
+    connect(mGrid, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { SelectResultRow(index.row() + 1); });
+    connect(mGrid, &ui::TemplateGrid::RowDoubleClicked, this, [this] { ChooseResult(); });
+
+    ui::ResizeClientTwips(this, FSearchLayout::ClientWidth, FSearchLayout::ClientHeight);
+}
+
+FSearch::~FSearch() = default;
+
+void FSearch::RunSearch()
+{
+    ui::Guarded(this, [this] {
+        const bool byNumber = mOptNumber->isChecked();
+        const QString term = byNumber ? mTxtNumber->text() : mTxtDescription->text();
+        auto results = std::make_unique<CTemplates>();
+        // A number term the store cannot take (pasted letters, more than ten
+        // digits) finds nothing; it is no error worth a message per keystroke.
+        if (!term.isEmpty() && (!byNumber || WholeNumber(term))) {
+            try {
+                results->Load(true, byNumber, term, CTemplates::Columns::WithoutTemplate);
+                mLastError.clear();
+            } catch (const StoreError& e) {
+                results = std::make_unique<CTemplates>();
+                FillResults(*results);
+                if (e.Message() == mLastError)
+                    return;
+                mLastError = e.Message();
+                throw;
+            }
+        }
+        FillResults(*results);
+    });
+}
+
+void FSearch::FillResults(const CTemplates& results)
+{
+    std::vector<ui::GridRow> rows;
+    rows.reserve(size_t(results.Count()));
+    for (const auto& record : results)
+        rows.push_back({record->UID(), record->Number(), record->Description()});
+    mGrid->SetRows(std::move(rows));
+}
+
+void FSearch::SelectResultRow(int row)
+{
+    if (mGrid->Rows() < 2)
+        return;
+    mGrid->SelectRow(row);
+}
+
+void FSearch::ChooseResult()
+{
+    if (mGrid->Rows() >= 2) {
+        // A fresh result has no current row yet; it counts as the last one filled.
+        int row = mGrid->CurrentRow();
+        if (row == 0)
+            row = mGrid->Rows() - 1;
+        mUID = mGrid->CellText(row, 0);
+        mSearchChoice = true;
+    }
+    done(mSearchChoice ? Accepted : Rejected);
+}
+
+void FSearch::ApplySearchMode()
+{
+    const bool byNumber = mOptNumber->isChecked();
+    mTxtNumber->setEnabled(byNumber);
+    SetBackground(mTxtNumber, byNumber ? ui::SysWindowBackground : ui::SysButtonFace);
+    mTxtDescription->setEnabled(!byNumber);
+    SetBackground(mTxtDescription, byNumber ? ui::SysButtonFace : ui::SysWindowBackground);
+}
+
+void FSearch::ApplyLayout()
+{
+    const FSearchLayout l = FSearchLayout::For(ui::OuterWidthTwips(this), ui::OuterHeightTwips(this));
+    ui::SetGeometryTwips(mGrid, l.grid);
+    mGrid->setColumnWidth(1, ui::ToPixels(l.numberColumn));
+    mGrid->setColumnWidth(2, ui::ToPixels(l.descriptionColumn));
+    ui::SetGeometryTwips(mPicture, l.picture);
+    ui::SetGeometryTwips(mBrand, l.brand);
+}
+
+void FSearch::showEvent(QShowEvent* event)
+{
+    if (!mOpened) {
+        mOpened = true;
+        ApplyLayout();
+        // The frame is known only once the window is on screen.
+        QTimer::singleShot(0, this, [this] { ApplyLayout(); });
+    }
+    QDialog::showEvent(event);
+}
+
+void FSearch::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ApplyLayout();
+}
+
+void FSearch::keyPressEvent(QKeyEvent* event)
+{
+    // No Escape: the dialog ends by a choice or from its title bar.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool FSearch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == mTxtNumber || watched == mTxtDescription)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter chooses only when there is exactly one result to choose.
+            if (mGrid->Rows() == 2)
+                ChooseResult();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
