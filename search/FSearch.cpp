@@ -85,6 +85,7 @@ FSearch::FSearch(QWidget* parent)
     SetBackground(mTxtDescription, ui::SysButtonFace);
 
     new ui::CharacterFilter(mTxtNumber, IsDigitKey);
+    // Installed after the digit filter so it runs first: Enter is no digit.
     mTxtNumber->installEventFilter(this);
     mTxtDescription->installEventFilter(this);
 
