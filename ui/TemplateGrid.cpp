@@ -116,8 +116,14 @@ TemplateGrid::TemplateGrid(QWidget* parent)
     setTabKeyNavigation(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // The columns are sized to the grid; a sideways scroll bar would only eat a row.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    QFont small = font();
+    small.setPointSizeF(8.25);
+    setFont(small);
     verticalHeader()->setDefaultSectionSize(RowHeightPixels);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
@@ -164,7 +170,11 @@ void TemplateGrid::SelectRow(int row)
         return;
     }
     const QModelIndex index = mModel->index(row - 1, 1);
+    // Selecting by code does not scroll: the window decides where the row is shown.
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setAutoScroll(scrolls);
 }
 
 int TemplateGrid::FindRow(int column, const QString& text) const
@@ -198,6 +208,11 @@ bool TemplateGrid::IsRowVisible(int row) const
         return false;
     const int y = rowViewportPosition(row - 1);
     return y >= 0 && y + rowHeight(row - 1) <= viewport()->height();
+}
+
+int TemplateGrid::VisibleRowCount() const
+{
+    return viewport()->height() / verticalHeader()->defaultSectionSize();
 }
 
 void TemplateGrid::SortByColumn(int column)

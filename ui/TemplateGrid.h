@@ -63,7 +63,8 @@ public:
 
     int TopRow() const;
     void SetTopRow(int row);
-    bool IsRowVisible(int row) const;
+    bool IsRowVisible(int row) const; // wholly shown
+    int VisibleRowCount() const;      // template rows that fit wholly
 
     // Ascending sort of the data rows on column 1 (numbers) or 2 (descriptions).
     void SortByColumn(int column);

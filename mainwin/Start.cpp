@@ -1,0 +1,29 @@
+#include "Start.h"
+
+#include "FTessary.h"
+#include "Guarded.h"
+#include "Library.h"
+#include "MessageBox.h"
+#include "ProgramDirectory.h"
+
+#include <QFileInfo>
+
+std::unique_ptr<FTessary> Main()
+{
+    const QString path = LibraryPath();
+    if (!QFileInfo::exists(path)) {
+        if (!ui::MessageBox::YesNo(nullptr,
+                                   QStringLiteral("There is no template library at %1.\n\nCreate a new, empty library there?").arg(path),
+                                   QStringLiteral("Brevola")))
+            return nullptr;
+        if (!ui::Guarded(nullptr, [&] { CreateLibrary(path); }))
+            return nullptr;
+    }
+
+    auto window = std::make_unique<FTessary>();
+    // A library that cannot be read ends the program; the file is left as it is.
+    if (!ui::Guarded(nullptr, [&] { window->InitializeWindow(); }))
+        return nullptr;
+    window->show();
+    return window;
+}

@@ -1,0 +1,15 @@
+#include "FTessary.h"
+#include "Start.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessary"));
+    Q_INIT_RESOURCE(artwork);
+    const auto window = Main();
+    if (!window)
+        return 0;
+    return QApplication::exec();
+}
