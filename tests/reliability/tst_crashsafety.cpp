@@ -1,0 +1,142 @@
+#include "CTemplates.h"
+#include "Library.h"
+#include "LibraryProbe.h"
+#include "TestLibrary.h"
+#include "WriterTexts.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <csignal>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// What a template may look like after a kill: absent, or at a version.
+using State = std::optional<int>;
+
+QString Show(State s) { return s ? QStringLiteral("version %1").arg(*s) : QStringLiteral("absent"); }
+
+// The writer's reports: a lower-case line announces a write, an upper-case line says it returned.
+struct Model {
+    std::map<qint32, State> settled;                 // as the last check found it, plus returned writes
+    std::optional<std::pair<qint32, State>> pending; // announced, not known to have returned
+
+    void Apply(const QByteArray& line)
+    {
+        const QList<QByteArray> parts = line.split(' ');
+        const char op = line.isEmpty() ? 0 : line[0];
+        const qint32 number = parts.value(1).toInt();
+        const State after = (op == 'd' || op == 'D') ? State() : State(parts.value(2, "0").toInt());
+        if (op == 'i' || op == 'u' || op == 'd') {
+            pending = {number, after};
+        } else {
+            settled[number] = after;
+            pending.reset();
+        }
+    }
+};
+
+// A rollback journal counts only once its header carries the magic number, which is
+// written after the saved pages are on disk; until then the library is untouched.
+bool IsHotJournal(const QString& path)
+{
+    return probe::Bytes(path).startsWith(QByteArray::fromHex("d9d505f920a163d7"));
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killedWriterLosesNothingReturned();
+};
+
+void TestCrashSafety::killedWriterLosesNothingReturned()
+{
+    constexpr int Kills = 50;
+    TestLibrary lib;
+    lib.Create();
+    Model model;
+    QRandomGenerator rng(424242);
+    int writesSeen = 0, hotJournals = 0, pendingDone = 0;
+
+    for (int kill = 0; kill < Kills; ++kill) {
+        QProcess writer;
+        writer.start(WRITER_PROGRAM, {"churn", lib.Path(), QString::number(kill + 1)});
+        QVERIFY(writer.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains("ready\n")) {
+            QVERIFY2(writer.waitForReadyRead(10000), "the writer never got ready: " + writer.readAllStandardError());
+            out += writer.readAllStandardOutput();
+        }
+        // Now and then right away, mostly somewhere in the middle of a write.
+        std::this_thread::sleep_for(std::chrono::microseconds(rng.bounded(150000)));
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        out += writer.readAllStandardOutput();
+
+        for (const QByteArray& line : out.split('\n')) {
+            QVERIFY2(!line.startsWith("E "), line); // the writer itself failed
+            if (!line.isEmpty() && line != "ready") {
+                model.Apply(line);
+                writesSeen += line[0] >= 'A' && line[0] <= 'Z';
+            }
+        }
+        hotJournals += IsHotJournal(lib.Path() + "-journal");
+
+        // The library opens, as the program would open it after the crash.
+        CTemplates store;
+        store.Load();
+        QCOMPARE(probe::IntegrityCheck(lib.Path()), QStringLiteral("ok"));
+        // A journal killed before it was complete never counted and may stay; a hot one must be gone.
+        const QStringList entries = probe::Entries(lib.Dir());
+        QVERIFY2(entries == QStringList{"Tessary.mdb"}
+                     || (entries == QStringList{"Tessary.mdb", "Tessary.mdb-journal"}
+                         && !IsHotJournal(lib.Path() + "-journal")),
+                 qPrintable(entries.join(' ')));
+
+        std::map<qint32, State> found;
+        for (const auto& record : store) {
+            const auto parsed = writer::Parse(record->Description());
+            QVERIFY2(parsed && parsed->first == record->Number(), qPrintable(record->Description()));
+            QVERIFY2(!found.count(record->Number()), "two rows for one template");
+            // Every row whole: its text is exactly the one written with its version.
+            QVERIFY2(record->Description() == writer::Description(parsed->first, parsed->second)
+                         && record->Template() == writer::Body(parsed->first, parsed->second),
+                     qPrintable(QStringLiteral("template %1 is damaged").arg(record->Number())));
+            found[record->Number()] = parsed->second;
+        }
+        std::map<qint32, State> expected = model.settled;
+        for (const auto& [number, state] : found)
+            expected.try_emplace(number, State());
+        for (const auto& [number, state] : expected) {
+            const State actual = found.count(number) ? found[number] : State();
+            if (actual == state)
+                continue;
+            // Only the write under way when the kill came may have gone either way.
+            const bool pendingWrite = model.pending && model.pending->first == number && model.pending->second == actual;
+            QVERIFY2(pendingWrite, qPrintable(QStringLiteral("kill %1: template %2 is %3, expected %4")
+                                                  .arg(kill)
+                                                  .arg(number)
+                                                  .arg(Show(actual), Show(state))));
+            ++pendingDone;
+        }
+        // From here the library as found is the truth the next writer builds on.
+        model.settled.clear();
+        for (const auto& [number, state] : found)
+            model.settled[number] = state;
+        model.pending.reset();
+    }
+    qInfo("%d writes returned, %d kills left a journal to roll back, %d announced writes had landed", writesSeen,
+          hotJournals, pendingDone);
+    QVERIFY(writesSeen > Kills); // the kills did land between real writes
+}
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crashsafety.moc"
