@@ -113,6 +113,8 @@ private slots:
     void decodeQuotes();
     void typedMarkersReadBackAsApostrophes_data();
     void typedMarkersReadBackAsApostrophes();
+    void edgeTextsComeBack_data();
+    void edgeTextsComeBack();
     void generatedTextsComeBack();
     void megabyteTextsComeBack();
 };
@@ -188,6 +190,29 @@ void TestTextRoundTrip::typedMarkersReadBackAsApostrophes()
     store.Load();
     QCOMPARE(store.Item(1)->Description(), readBack);
     QCOMPARE(store.Item(1)->Template(), readBack);
+}
+
+void TestTextRoundTrip::edgeTextsComeBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("leading byte order mark") << QStringLiteral("\ufeff<html>");
+    QTest::newRow("only a byte order mark") << QStringLiteral("\ufeff");
+    QTest::newRow("only NUL") << QString(QChar(0));
+    QTest::newRow("NUL inside") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    QTest::newRow("lone CR") << "\r";
+    QTest::newRow("trailing blanks") << "x  \t\n";
+    QTest::newRow("right-to-left override") << QStringLiteral("\u202eabc");
+}
+
+void TestTextRoundTrip::edgeTextsComeBack()
+{
+    QFETCH(QString, text);
+    TestLibrary lib;
+    lib.Create({{1, text, text}});
+    CTemplates store;
+    store.Load();
+    QCOMPARE(store.Item(1)->Description(), text);
+    QCOMPARE(store.Item(1)->Template(), text);
 }
 
 void TestTextRoundTrip::generatedTextsComeBack()
