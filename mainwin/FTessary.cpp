@@ -1,6 +1,7 @@
 #include "FTessary.h"
 
 #include "Browser.h"
+#include "DialogFont.h"
 #include "CTemplates.h"
 #include "FAdd.h"
 #include "FSearch.h"
@@ -72,6 +73,7 @@ FTessary::FTessary(QWidget* parent)
     setObjectName(QStringLiteral("FTessary"));
     setWindowTitle(QStringLiteral("Brevola"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tessary.png")));
+    setFont(ui::DialogFont(font())); // the face the positions were laid out for
     CreateControls();
     CreateToolbar();
 

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3
   libglib2.0-dev
-  xvfb xauth imagemagick fonts-dejavu-core
+  xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2
   libbenchmark-dev
 )
 

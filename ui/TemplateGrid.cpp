@@ -1,5 +1,6 @@
 #include "TemplateGrid.h"
 
+#include "DialogFont.h"
 #include "Twips.h"
 
 #include <QHeaderView>
@@ -121,9 +122,7 @@ TemplateGrid::TemplateGrid(QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
-    QFont small = font();
-    small.setPointSizeF(8.25);
-    setFont(small);
+    setFont(DialogFont(font()));
     verticalHeader()->setDefaultSectionSize(RowHeightPixels);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
