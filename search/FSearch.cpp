@@ -99,6 +99,11 @@ FSearch::FSearch(QWidget* parent)
     connect(mGrid, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { SelectResultRow(index.row() + 1); });
     connect(mGrid, &ui::TemplateGrid::RowDoubleClicked, this, [this] { ChooseResult(); });
+    // From the keyboard alone: Enter in the list chooses its highlighted row.
+    connect(mGrid, &ui::TemplateGrid::EnterPressed, this, [this] {
+        if (mGrid->CurrentRow() > 0)
+            ChooseResult();
+    });
 
     ui::ResizeClientTwips(this, FSearchLayout::ClientWidth, FSearchLayout::ClientHeight);
 }

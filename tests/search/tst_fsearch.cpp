@@ -106,6 +106,7 @@ private slots:
     void enterChoosesOnlyASingleResult();
     void clickHighlightsRowAndDoubleClickChoosesIt();
     void doubleClickOnEmptyGridCloses();
+    void enterInListChoosesHighlightedRow();
     void modalResult_data();
     void modalResult();
 
@@ -355,6 +356,22 @@ void TestFSearch::doubleClickOnEmptyGridCloses()
     QVERIFY(!s.dialog.isVisible());
     QVERIFY(!s.dialog.SearchChoice());
     QCOMPARE(s.dialog.UID(), QString());
+}
+
+void TestFSearch::enterInListChoosesHighlightedRow()
+{
+    Search s;
+    s.optDescription->click();
+    QTest::keyClicks(s.txtDescription, QStringLiteral("page"));
+    s.grid->setFocus();
+    QTest::keyClick(s.grid, Qt::Key_Return); // nothing highlighted yet
+    QVERIFY(s.dialog.isVisible());
+    QTest::keyClick(s.grid, Qt::Key_Down);
+    QTest::keyClick(s.grid, Qt::Key_Down);
+    QTest::keyClick(s.grid, Qt::Key_Return);
+    QVERIFY(!s.dialog.isVisible());
+    QVERIFY(s.dialog.SearchChoice());
+    QCOMPARE(s.dialog.UID(), mUid[120]);
 }
 
 void TestFSearch::modalResult_data()
