@@ -13,8 +13,10 @@ CharacterFilter::CharacterFilter(QObject* watched, Accept accept)
 
 char16_t CharacterFilter::TypedCharacter(const QKeyEvent* event)
 {
-    // The Delete key is a key, not a character, even where the platform gives it text.
-    if (event->key() == Qt::Key_Delete || event->text().isEmpty())
+    // Delete, Tab and Shift+Tab are keys, not characters, even where the platform
+    // gives them text: a filtered box must still be left with Tab.
+    const int key = event->key();
+    if (key == Qt::Key_Delete || key == Qt::Key_Tab || key == Qt::Key_Backtab || event->text().isEmpty())
         return 0;
     return event->text().at(0).unicode();
 }
