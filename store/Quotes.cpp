@@ -8,9 +8,24 @@ QString EncodeQuotes(const QString& text)
     return result.replace(QLatin1Char('\''), QString::fromUtf16(ApostropheMarker));
 }
 
+namespace {
+
+// Whether the marker is in text. Looks for its first character with the fast
+// single-character search; most texts of a whole library have no marker at all.
+bool HasMarker(QStringView text)
+{
+    const QStringView marker(ApostropheMarker);
+    for (qsizetype at = text.indexOf(marker.front()); at >= 0; at = text.indexOf(marker.front(), at + 1))
+        if (text.sliced(at).startsWith(marker))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QString DecodeQuotes(const QString& text)
 {
-    if (!text.contains(QStringView(ApostropheMarker)))
+    if (!HasMarker(text))
         return text;
     QString result = text;
     return result.replace(QString::fromUtf16(ApostropheMarker), QStringLiteral("'"));
