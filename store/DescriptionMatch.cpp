@@ -55,14 +55,43 @@ struct Pattern {
     std::string utf8;
     bool ascii = false;
     std::u32string folded;
+    // A search term without wildcards arrives as %term%: a plain substring
+    // search then, without the wildcard matcher's steps per character.
+    bool substring = false;
+    std::string lowerTerm;         // ASCII lower case, when ascii
+    std::u32string foldedTerm;
 };
+
+// Whether text holds the term (ASCII lower case) in any case.
+bool ContainsAsciiNoCase(std::string_view text, std::string_view term)
+{
+    if (term.size() > text.size())
+        return false;
+    for (size_t i = 0, last = text.size() - term.size(); i <= last; ++i) {
+        size_t k = 0;
+        while (k < term.size() && AsciiLower(text[i + k]) == term[k])
+            ++k;
+        if (k == term.size())
+            return true;
+    }
+    return false;
+}
 
 bool Match(const Pattern& p, std::string_view text)
 {
-    if (p.ascii && IsAscii(text))
+    if (p.ascii && IsAscii(text)) {
+        if (p.substring)
+            return ContainsAsciiNoCase(text, p.lowerTerm);
         return WildMatch(p.utf8.data(), p.utf8.size(), text.data(), text.size(),
                          [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    }
+    // The term's letters as written in the text are found without folding it;
+    // folding is still needed for signs that fold to ASCII letters (Kelvin, long s).
+    if (p.substring && p.ascii && ContainsAsciiNoCase(text, p.lowerTerm))
+        return true;
     const std::u32string t = Folded(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    if (p.substring)
+        return t.find(p.foldedTerm) != std::u32string::npos;
     return WildMatch(p.folded.data(), p.folded.size(), t.data(), t.size(),
                      [](char32_t a, char32_t b) { return a == b; });
 }
@@ -72,6 +101,13 @@ Pattern MakePattern(std::string utf8)
     Pattern p;
     p.ascii = IsAscii(utf8);
     p.folded = Folded(QString::fromStdString(utf8));
+    if (p.folded.size() >= 2 && p.folded.front() == U'%' && p.folded.back() == U'%') {
+        p.foldedTerm = p.folded.substr(1, p.folded.size() - 2);
+        p.substring = p.foldedTerm.find_first_of(U"%_") == std::u32string::npos;
+        if (p.substring && p.ascii)
+            for (size_t i = 1; i + 1 < utf8.size(); ++i)
+                p.lowerTerm += AsciiLower(utf8[i]);
+    }
     p.utf8 = std::move(utf8);
     return p;
 }

@@ -121,7 +121,7 @@ void TestDatabase::descriptionSearch_data()
 {
     QTest::addColumn<QString>("term");
     QTest::addColumn<QList<qint32>>("found");
-    QTest::newRow("empty term finds all") << "" << QList<qint32>{1, 2, 3, 4, 5};
+    QTest::newRow("empty term finds all") << "" << QList<qint32>{1, 2, 3, 4, 5, 6};
     QTest::newRow("contains") << "page" << QList<qint32>{1, 2};
     QTest::newRow("ascii case") << "PAGE" << QList<qint32>{1, 2};
     QTest::newRow("non-ascii case") << "über" << QList<qint32>{3};
@@ -132,6 +132,11 @@ void TestDatabase::descriptionSearch_data()
     QTest::newRow("underscore is a wildcard") << "p_ge" << QList<qint32>{1, 2};
     QTest::newRow("quote breaker") << "x' OR '1'='1" << QList<qint32>{};
     QTest::newRow("no match") << "zzz" << QList<qint32>{};
+    QTest::newRow("ascii term, non-ascii text") << "UNS" << QList<qint32>{3};
+    QTest::newRow("at the end") << "NOTES" << QList<qint32>{5};
+    QTest::newRow("the whole text") << "footer" << QList<qint32>{4};
+    QTest::newRow("longer than any text") << "Home page plus" << QList<qint32>{};
+    QTest::newRow("ascii term, sign folding to it") << "kw" << QList<qint32>{6};
 }
 
 void TestDatabase::descriptionSearch()
@@ -139,7 +144,7 @@ void TestDatabase::descriptionSearch()
     QFETCH(QString, term);
     QFETCH(QList<qint32>, found);
     mLib->Create({{2, "Home page", "x"}, {1, "Bob's page", "x"}, {3, "ÜBER uns", "x"}, {4, "Footer", "x"},
-                  {5, "v1.2 notes", "x"}});
+                  {5, "v1.2 notes", "x"}, {6, "5 \u212AW heater", "x"}});
     QCOMPARE(Numbers(*Loaded(true, false, term)), found);
 }
 
