@@ -47,6 +47,7 @@ protected:
 private:
     friend class TestFTessary;
     friend class TestCommands;
+    friend class TessaryBench;
 
     void CreateControls();
     void CreateToolbar();

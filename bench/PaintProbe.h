@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// Notices when a widget is painted, so a measurement can end at the frame the
+// user sees instead of at the call that only asked for one.
+class PaintProbe : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PaintProbe(QWidget* watched);
+
+    void Reset() { mPainted = false; }
+    // Processes events until the widget has been painted; false after timeoutMs without a paint.
+    bool WaitForPaint(int timeoutMs = 5000);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool mPainted = false;
+};

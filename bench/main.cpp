@@ -1,0 +1,48 @@
+#include "TessaryBench.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    // A requested frame is drawn at once: the times show the work, not the frame pacing.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(artwork);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times Tessary's load, list, start-up, search and reload."));
+    parser.addHelpOption();
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder for the generated libraries."),
+                                  QStringLiteral("folder"), QDir(app.applicationDirPath()).filePath(QStringLiteral("../bench-data")));
+    const QCommandLineOption generator(QStringLiteral("generator"), QStringLiteral("The GenerateLibrary program."),
+                                       QStringLiteral("file"), QDir(app.applicationDirPath()).filePath(QStringLiteral("../tools/GenerateLibrary")));
+    const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Library sizes, comma-separated."),
+                                   QStringLiteral("list"), QStringLiteral("1000,32766,100000"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Repetitions per measurement."),
+                                  QStringLiteral("count"), QStringLiteral("7"));
+    const QCommandLineOption process(QStringLiteral("process"), QStringLiteral("Internal: measure one process over a program folder."),
+                                     QStringLiteral("folder"));
+    parser.addOptions({data, generator, sizes, runs, process});
+    parser.process(app);
+
+    if (parser.isSet(process))
+        return TessaryBench::MeasureProcess(parser.value(process));
+
+    TessaryBench::Options options;
+    options.dataDirectory = QDir(parser.value(data)).absolutePath();
+    options.generator = parser.value(generator);
+    for (const QString& s : parser.value(sizes).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = s.trimmed().toInt(&ok);
+        if (!ok || n < 1) {
+            std::fprintf(stderr, "TessaryBench: %s is no library size\n", qPrintable(s));
+            return 2;
+        }
+        options.sizes.append(n);
+    }
+    options.runs = std::max(1, parser.value(runs).toInt());
+    return TessaryBench(options).Run();
+}
