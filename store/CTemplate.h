@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // One template: its row's identity, its number, its description and its text,
@@ -13,15 +14,20 @@ public:
     void SetNumber(qint32 number) { mNumber = number; }
     const QString& Description() const { return mDescription; }
     void SetDescription(const QString& description) { mDescription = description; }
-    const QString& Template() const { return mTemplate; }
-    void SetTemplate(const QString& text) { mTemplate = text; }
+    const QString& Template() const;
+    void SetTemplate(const QString& text);
 
 private:
     friend class CTemplates;
     void SetValues(qint32 uid, qint32 number, QString description, QString text);
+    // A whole library holds many bodies and shows one: the body is kept as the
+    // file holds it and made plain text the first time it is asked for.
+    void SetStoredTemplate(QByteArray stored);
 
     qint32 mUID = 0;
     qint32 mNumber = 0;
     QString mDescription;
-    QString mTemplate;
+    mutable QString mTemplate;
+    mutable QByteArray mStoredTemplate; // UTF-8 with apostrophe markers, until first asked for
+    mutable bool mStored = false;
 };

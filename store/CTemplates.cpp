@@ -7,7 +7,6 @@
 #include "StoreError.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -33,11 +32,9 @@ QString Quoted(const QString& value)
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
-QString Text(const SQLite::Column& c)
+QByteArrayView Bytes(const SQLite::Column& c)
 {
-    // QString::fromUtf8 drops a byte order mark at the start; here it is part of the user's text.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    return utf8.decode(QByteArrayView(static_cast<const char*>(c.getBlob()), c.getBytes()));
+    return QByteArrayView(static_cast<const char*>(c.getBlob()), c.getBytes());
 }
 
 // A whole number as the file holds it; text or a fraction would otherwise read as some other number.
@@ -164,8 +161,9 @@ void CTemplates::FillCollection(SQLite::Statement& query, Columns columns)
                                             "beyond the 32-bit range.")
                                  .arg(mPath)
                                  .arg(uid));
-        Add(qint32(uid), qint32(number), DecodeQuotes(Text(query.getColumn(2))),
-            columnCount == 4 ? DecodeQuotes(Text(query.getColumn(3))) : QString());
+        const auto record = Add(qint32(uid), qint32(number), DecodeStoredText(Bytes(query.getColumn(2))), QString());
+        if (columnCount == 4)
+            record->SetStoredTemplate(Bytes(query.getColumn(3)).toByteArray());
     }
 }
 

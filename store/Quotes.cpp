@@ -1,5 +1,7 @@
 #include "Quotes.h"
 
+#include <QStringDecoder>
+
 QString EncodeQuotes(const QString& text)
 {
     if (!text.contains(u'\''))
@@ -29,4 +31,11 @@ QString DecodeQuotes(const QString& text)
         return text;
     QString result = text;
     return result.replace(QString::fromUtf16(ApostropheMarker), QStringLiteral("'"));
+}
+
+QString DecodeStoredText(QByteArrayView utf8)
+{
+    // QString::fromUtf8 drops a byte order mark at the start; here it is part of the user's text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return DecodeQuotes(decoder.decode(utf8));
 }

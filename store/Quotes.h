@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // Texts are stored with each apostrophe written as this marker; existing
@@ -8,3 +9,6 @@ inline constexpr char16_t ApostropheMarker[] = u"%.#.%";
 
 QString EncodeQuotes(const QString& text);
 QString DecodeQuotes(const QString& text);
+// A text as the library file holds it (UTF-8, apostrophes as markers) in plain
+// form. A leading byte order mark is part of the user's text and is kept.
+QString DecodeStoredText(QByteArrayView utf8);
