@@ -408,6 +408,17 @@ bool FTessary::EditAndWrite(bool addMode, const QString& uid, QString* writtenNu
     }
 }
 
+bool FTessary::SettleAndReload()
+{
+    mTemplates.reset();
+    PostWriteWait();
+    if (mClosing)
+        return false;
+    Reload();
+    ShowSelectedTemplate();
+    return true;
+}
+
 void FTessary::SearchTemplates()
 {
     FSearch search(this);
@@ -421,12 +432,8 @@ void FTessary::AddTemplate()
 {
     QString number;
     if (EditAndWrite(true, QString(), &number)) {
-        mTemplates.reset();
-        PostWriteWait();
-        if (mClosing)
+        if (!SettleAndReload())
             return;
-        Reload();
-        ShowSelectedTemplate();
         // Select by the number as the list writes it: 014 and 14.0 are 14.
         const auto whole = WholeNumber(number);
         SelectByNumber(whole ? QString::number(*whole) : number);
@@ -440,14 +447,8 @@ void FTessary::ChangeTemplate()
     if (uid.isEmpty()) // no template selected
         return;
     QString number;
-    if (EditAndWrite(false, uid, &number)) {
-        mTemplates.reset();
-        PostWriteWait();
-        if (mClosing)
-            return;
-        Reload();
-        ShowSelectedTemplate();
-    }
+    if (EditAndWrite(false, uid, &number) && !SettleAndReload())
+        return;
     SelectByUID(uid);
 }
 

@@ -77,6 +77,9 @@ private:
 
     void Reload();
     void PostWriteWait();
+    // After an add or change: the wait, then the library read anew. False when
+    // the window was closed meanwhile.
+    bool SettleAndReload();
     // Runs the editor until its texts are written or the user gives up; a failed
     // write shows the store's message and opens the editor again with the texts.
     bool EditAndWrite(bool addMode, const QString& uid, QString* writtenNumber);

@@ -70,3 +70,11 @@ QByteArray TestLibrary::FileBytes(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+QList<qint32> Numbers(const CTemplates& store)
+{
+    QList<qint32> numbers;
+    for (const auto& r : store)
+        numbers << r->Number();
+    return numbers;
+}

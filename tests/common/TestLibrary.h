@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
+class CTemplates;
+
 // A fresh, temporary program directory for one test, with helpers to make and
 // inspect its library file. The real program directory is never touched.
 class TestLibrary
@@ -38,3 +40,6 @@ public:
 private:
     QTemporaryDir mDir;
 };
+
+// The numbers of a collection, in its order.
+QList<qint32> Numbers(const CTemplates& store);

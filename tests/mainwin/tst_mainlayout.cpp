@@ -1,8 +1,7 @@
 #include "MainLayout.h"
+#include "TwipsTesting.h"
 
 #include <QTest>
-
-Q_DECLARE_METATYPE(ui::TwipsRect)
 
 // Layout of the main window in twips, case by case.
 class TestMainLayout : public QObject

@@ -13,14 +13,6 @@
 
 namespace {
 
-QList<qint32> Numbers(const CTemplates& store)
-{
-    QList<qint32> numbers;
-    for (const auto& r : store)
-        numbers << r->Number();
-    return numbers;
-}
-
 // Starts the writer program and returns once it has begun.
 std::unique_ptr<QProcess> StartWriter(const QStringList& arguments)
 {

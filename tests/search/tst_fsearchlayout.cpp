@@ -1,19 +1,10 @@
 #include "FSearchLayout.h"
 
+#include "TwipsTesting.h"
+
 #include <QTest>
 
 using ui::TwipsRect;
-
-Q_DECLARE_METATYPE(TwipsRect)
-
-namespace QTest {
-template <>
-char* toString(const TwipsRect& r)
-{
-    return qstrdup(QByteArray("(") + QByteArray::number(r.left) + ", " + QByteArray::number(r.top) + ", "
-                   + QByteArray::number(r.width) + ", " + QByteArray::number(r.height) + ")");
-}
-} // namespace QTest
 
 // The search dialog's layout rules, as exact twips for a given outer window size.
 class TestFSearchLayout : public QObject

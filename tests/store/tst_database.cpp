@@ -9,14 +9,6 @@
 
 namespace {
 
-QList<qint32> Numbers(const CTemplates& store)
-{
-    QList<qint32> numbers;
-    for (const auto& r : store)
-        numbers << r->Number();
-    return numbers;
-}
-
 std::unique_ptr<CTemplates> Loaded(bool search = false, bool byNumber = false, const QString& term = {})
 {
     auto store = std::make_unique<CTemplates>();
