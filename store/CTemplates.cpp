@@ -170,11 +170,11 @@ void CTemplates::FillCollection(SQLite::Statement& query, Columns columns)
 std::shared_ptr<CTemplate> CTemplates::Add(qint32 lUID, qint32 lNumber, const QString& sDescription,
                                            const QString& sTemplate)
 {
-    if (mIndex.count(lUID))
+    if (mIndex.contains(lUID))
         throw StoreError(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(lUID));
     auto record = std::make_shared<CTemplate>();
     record->SetValues(lUID, lNumber, sDescription, sTemplate);
-    mIndex.emplace(lUID, mItems.size());
+    mIndex.insert(lUID, mItems.size());
     mItems.push_back(record);
     return record;
 }
@@ -194,9 +194,9 @@ std::shared_ptr<CTemplate> CTemplates::Item(const QString& key) const
     const qint32 uid = key.toInt(&ok);
     // Keys are the decimal text exactly: "07" or " 7" name no record.
     if (ok && QString::number(uid) == key) {
-        const auto found = mIndex.find(uid);
-        if (found != mIndex.end())
-            return mItems[found->second];
+        const auto found = mIndex.constFind(uid);
+        if (found != mIndex.cend())
+            return mItems[*found];
     }
     throw StoreError(QStringLiteral("There is no template with the key %1 in the collection.").arg(Quoted(key)));
 }

@@ -2,9 +2,9 @@
 
 #include "CTemplate.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace SQLite {
@@ -57,6 +57,6 @@ private:
 
     QString mPath; // empty: the program directory's library, looked up at Load
     std::vector<std::shared_ptr<CTemplate>> mItems;
-    std::unordered_map<qint32, size_t> mIndex;
+    QHash<qint32, size_t> mIndex; // open addressing: no allocation per record
     std::unique_ptr<SQLite::Database> mDb;
 };
