@@ -4,6 +4,10 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include <string_view>
 #include <vector>
 
@@ -77,6 +81,51 @@ bool ContainsAsciiNoCase(std::string_view text, std::string_view term)
     return false;
 }
 
+// Whether folding text could yield ASCII letters from its non-ASCII characters
+// (the Kelvin sign folds to k). Case folding is per character, so a table per
+// character answers it; anything unusual counts as "could".
+bool MayFoldToAscii(std::string_view text)
+{
+    static std::array<std::uint8_t, 0x10000> known{}; // 0 not yet asked, 1 no, 2 yes
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        size_t length = 0;
+        if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            length = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            length = 3;
+        } else {
+            return true; // beyond the BMP or not UTF-8
+        }
+        if (i + length > text.size())
+            return true;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return true;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF))
+            return true;
+        auto& answer = known[c];
+        if (answer == 0) {
+            const QString folded = QString(QChar(char16_t(c))).toCaseFolded();
+            answer = std::any_of(folded.begin(), folded.end(), [](QChar f) { return f.unicode() < 0x80; }) ? 2 : 1;
+        }
+        if (answer == 2)
+            return true;
+        i += length;
+    }
+    return false;
+}
+
 bool Match(const Pattern& p, std::string_view text)
 {
     if (p.ascii && IsAscii(text)) {
@@ -87,8 +136,12 @@ bool Match(const Pattern& p, std::string_view text)
     }
     // The term's letters as written in the text are found without folding it;
     // folding is still needed for signs that fold to ASCII letters (Kelvin, long s).
-    if (p.substring && p.ascii && ContainsAsciiNoCase(text, p.lowerTerm))
-        return true;
+    if (p.substring && p.ascii) {
+        if (ContainsAsciiNoCase(text, p.lowerTerm))
+            return true;
+        if (!MayFoldToAscii(text))
+            return false;
+    }
     const std::u32string t = Folded(QString::fromUtf8(text.data(), qsizetype(text.size())));
     if (p.substring)
         return t.find(p.foldedTerm) != std::u32string::npos;
