@@ -179,6 +179,17 @@ void TemplateGrid::SelectRow(int row)
 int TemplateGrid::FindRow(int column, const QString& text) const
 {
     const auto& rows = mModel->Rows();
+    if (column == 0 || column == 1) {
+        // Those cells read as decimal numbers: compare values, not a text made per row.
+        bool ok = false;
+        const qint32 value = text.toInt(&ok);
+        if (!ok || QString::number(value) != text)
+            return 0; // no cell reads "07", " 7" or "x"
+        for (size_t i = rows.size(); i-- > 0;)
+            if ((column == 0 ? rows[i].uid : rows[i].number) == value)
+                return int(i) + 1;
+        return 0;
+    }
     for (size_t i = rows.size(); i-- > 0;)
         if (TemplateGridModel::CellText(rows[i], column) == text)
             return int(i) + 1;
