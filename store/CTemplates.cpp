@@ -32,18 +32,20 @@ QString Quoted(const QString& value)
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
-QByteArrayView Bytes(const SQLite::Column& c)
+QByteArrayView Bytes(sqlite3_stmt* query, int column)
 {
-    return QByteArrayView(static_cast<const char*>(c.getBlob()), c.getBytes());
+    // Text first, then its length: asking for the length first may convert the value.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+    return QByteArrayView(text, sqlite3_column_bytes(query, column));
 }
 
 // A whole number as the file holds it; text or a fraction would otherwise read as some other number.
-std::optional<qint64> WholeValue(const SQLite::Column& c)
+std::optional<qint64> WholeValue(sqlite3_stmt* query, int column, int type)
 {
-    if (c.getType() == SQLITE_INTEGER)
-        return c.getInt64();
-    if (c.getType() == SQLITE_FLOAT) {
-        const double d = c.getDouble();
+    if (type == SQLITE_INTEGER)
+        return sqlite3_column_int64(query, column);
+    if (type == SQLITE_FLOAT) {
+        const double d = sqlite3_column_double(query, column);
         if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
             return qint64(d);
     }
@@ -96,7 +98,8 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
     if (!QFileInfo(mPath).isFile())
         throw StoreError(QStringLiteral("Cannot open the template library %1: the file does not exist.").arg(mPath));
     try {
-        mDb = std::make_unique<SQLite::Database>(Utf8(mPath), SQLite::OPEN_READWRITE);
+        // One thread uses a connection: no locking around every call.
+        mDb = std::make_unique<SQLite::Database>(Utf8(mPath), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
         mDb->setBusyTimeout(BusyTimeoutMs);
         // Each write is on disk before it returns; connection settings, nothing is written.
         mDb->exec("PRAGMA synchronous = FULL");
@@ -123,36 +126,55 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
     sql += QStringLiteral(" ORDER BY Template_Number");
 
     try {
-        SQLite::Statement query(*mDb, Utf8(sql));
-        if (number)
-            query.bind(1, *number);
-        else if (bSearch)
-            query.bind(1, Utf8(QLatin1Char('%') + EncodeQuotes(sSearchTerm) + QLatin1Char('%')));
-        FillCollection(query, columns);
+        // The engine's own statement: a whole library is read column by column,
+        // and each read through the wrapper costs a shared handle and a lock.
+        sqlite3* db = mDb->getHandle();
+        sqlite3_stmt* raw = nullptr;
+        const QByteArray text = sql.toUtf8();
+        const int prepared = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(raw, sqlite3_finalize);
+        if (prepared != SQLITE_OK)
+            throw SQLite::Exception(db, prepared);
+        int bound = SQLITE_OK;
+        if (number) {
+            bound = sqlite3_bind_int(raw, 1, *number);
+        } else if (bSearch) {
+            const QByteArray pattern = (QLatin1Char('%') + EncodeQuotes(sSearchTerm) + QLatin1Char('%')).toUtf8();
+            bound = sqlite3_bind_text(raw, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+        }
+        if (bound != SQLITE_OK)
+            throw SQLite::Exception(db, bound);
+        FillCollection(raw, columns);
     } catch (const SQLite::Exception& e) {
         throw StoreError(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, Reason(e)));
     }
 }
 
-void CTemplates::FillCollection(SQLite::Statement& query, Columns columns)
+void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
 {
     static const char* const names[] = {"UID", "Template_Number", "Description", "Template"};
     const int columnCount = columns == Columns::All ? 4 : 3;
-    while (query.executeStep()) {
+    for (;;) {
+        const int step = sqlite3_step(query);
+        if (step == SQLITE_DONE)
+            break;
+        if (step != SQLITE_ROW)
+            throw SQLite::Exception(sqlite3_db_handle(query), step);
+        int types[4] = {};
         for (int c = 0; c < columnCount; ++c) {
-            if (query.isColumnNull(c)) {
-                const QString row = c == 0 ? QStringLiteral("a row") : QStringLiteral("the row with UID %1").arg(query.getColumn(0).getInt64());
+            types[c] = sqlite3_column_type(query, c);
+            if (types[c] == SQLITE_NULL) {
+                const QString row = c == 0 ? QStringLiteral("a row") : QStringLiteral("the row with UID %1").arg(sqlite3_column_int64(query, 0));
                 throw StoreError(QStringLiteral("Cannot read the template library %1: %2 has no %3.")
                                      .arg(mPath, row, QString::fromLatin1(names[c])));
             }
         }
-        const auto wholeUid = WholeValue(query.getColumn(0));
-        const auto wholeNumber = WholeValue(query.getColumn(1));
+        const auto wholeUid = WholeValue(query, 0, types[0]);
+        const auto wholeNumber = WholeValue(query, 1, types[1]);
         if (!wholeUid || !wholeNumber) {
             const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid) : QStringLiteral("a row");
             throw StoreError(QStringLiteral("Cannot read the template library %1: %2 holds %3 that is not a whole number.")
-                                 .arg(mPath, row,
-                                      Quoted(QString::fromStdString(query.getColumn(wholeUid ? 1 : 0).getString()))));
+                                 .arg(mPath, row, Quoted(QString::fromUtf8(Bytes(query, wholeUid ? 1 : 0)))));
         }
         const qint64 uid = *wholeUid;
         const qint64 number = *wholeNumber;
@@ -161,9 +183,9 @@ void CTemplates::FillCollection(SQLite::Statement& query, Columns columns)
                                             "beyond the 32-bit range.")
                                  .arg(mPath)
                                  .arg(uid));
-        const auto record = Add(qint32(uid), qint32(number), DecodeStoredText(Bytes(query.getColumn(2))), QString());
+        const auto record = Add(qint32(uid), qint32(number), DecodeStoredText(Bytes(query, 2)), QString());
         if (columnCount == 4)
-            record->SetStoredTemplate(Bytes(query.getColumn(3)).toByteArray());
+            record->SetStoredTemplate(Bytes(query, 3).toByteArray());
     }
 }
 

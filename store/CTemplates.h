@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3_stmt;
 namespace SQLite {
 class Database;
-class Statement;
 }
 
 // The template collection: records in the order they were added (ascending
@@ -52,7 +52,7 @@ public:
     const QString& LibraryFile() const { return mPath; }
 
 private:
-    void FillCollection(SQLite::Statement& query, Columns columns);
+    void FillCollection(sqlite3_stmt* query, Columns columns);
     SQLite::Database& Connection(const QString& purpose) const;
 
     QString mPath; // empty: the program directory's library, looked up at Load
