@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$(nproc)" --target Tessary Pigmora MakeSampleLibrary
+cmake --build build/release -j"$(nproc)"
 build/release/tools/MakeSampleLibrary build/release/bin
 exec build/release/bin/Tessary
