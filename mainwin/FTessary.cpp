@@ -462,6 +462,7 @@ void FTessary::DeleteTemplate()
     const QString uid = GetSelectedUID();
     const int row = mGrid->CurrentRow();
     mTemplates->Remove(uid);
+    mTemplates.reset(); // one library in memory at a time
     Reload();
     SelectRow(row > 0 && row < mGrid->Rows() ? row : row - 1);
     if (mGrid->Rows() > 1)
