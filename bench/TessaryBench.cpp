@@ -307,8 +307,9 @@ int TessaryBench::MeasureProcess(const QString& programDirectory)
         const double startMs = Ms(t);
         const qint64 peak = StatusKb("VmHWM:");
 
-        // Delete reloads while the old collection is still held: the highest the window goes.
+        // Every write lets go of the collection, then reads the library again.
         probe.Reset();
+        window.mTemplates.reset();
         window.Reload();
         probe.WaitForPaint();
         const qint64 peakAfterReload = StatusKb("VmHWM:");
@@ -366,7 +367,7 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     add(QStringLiteral("  templates found"), [&](const Result& r) { return QString::number(r.foundNumber); });
     add(QStringLiteral("reload after a write"), [&](const Result& r) { return fixed(r.reload); });
     add(QStringLiteral("peak memory MB"), [&](const Result& r) { return Mb(r.peakKb * 1024); });
-    add(QStringLiteral("  after a delete's reload"), [&](const Result& r) { return Mb(r.peakAfterReloadKb * 1024); });
+    add(QStringLiteral("  after a write's reload"), [&](const Result& r) { return Mb(r.peakAfterReloadKb * 1024); });
     add(QStringLiteral("  empty window's process"), [&](const Result&) { return Mb(empty.peakKb * 1024); });
     add(QStringLiteral("(peak - empty) / file"), [&](const Result& r) {
         return fixed(double(r.peakKb - empty.peakKb) * 1024.0 / double(r.fileBytes), 2);
