@@ -51,6 +51,7 @@ private slots:
     void closingDuringWaitEndsCleanly();
     void failedWriteKeepsTypedTexts();
     void toolbarButtonsInOrder();
+    void shortcutsRunCommands();
 
 private:
     std::unique_ptr<TestLibrary> mLib;
@@ -277,6 +278,25 @@ void TestCommands::toolbarButtonsInOrder()
     }
     QCOMPARE(tips, (QStringList{"Search", "Add", "Delete", "Change", "Copy Template", "View Template in Web Browser",
                                 "Calculator", "Pigmora"}));
+}
+
+void TestCommands::shortcutsRunCommands()
+{
+    mLib->Create({{1, "one", "the text"}});
+    auto w = OpenMainWindow();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the text"));
+
+    bool opened = false;
+    WhenModal<FAdd>([&](FAdd* dlg) {
+        opened = true;
+        QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(opened);
 }
 
 QTEST_MAIN(TestCommands)
