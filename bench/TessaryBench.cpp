@@ -79,6 +79,16 @@ void Fail(const QString& what)
 
 QString Mb(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); }
 
+// Loads the library into the window and returns once its first frame is drawn.
+void ShowFirstFrame(FTessary& window)
+{
+    PaintProbe probe(Child<ui::TemplateGrid>(&window, "grdDataGrid")->viewport());
+    window.InitializeWindow();
+    window.show();
+    if (!probe.WaitForPaint())
+        Fail(QStringLiteral("the main window was never drawn"));
+}
+
 } // namespace
 
 TessaryBench::TessaryBench(Options options)
@@ -188,11 +198,7 @@ void TessaryBench::MeasureWindow(Result& r)
         QElapsedTimer t;
         t.start();
         FTessary window;
-        PaintProbe probe(Child<ui::TemplateGrid>(&window, "grdDataGrid")->viewport());
-        window.InitializeWindow();
-        window.show();
-        if (!probe.WaitForPaint())
-            Fail(QStringLiteral("the main window was never drawn"));
+        ShowFirstFrame(window);
         return Ms(t);
     });
 
@@ -299,12 +305,9 @@ int TessaryBench::MeasureProcess(const QString& programDirectory)
         QElapsedTimer t;
         t.start();
         FTessary window;
-        PaintProbe probe(Child<ui::TemplateGrid>(&window, "grdDataGrid")->viewport());
-        window.InitializeWindow();
-        window.show();
-        if (!probe.WaitForPaint())
-            Fail(QStringLiteral("the main window was never drawn"));
+        ShowFirstFrame(window);
         const double startMs = Ms(t);
+        PaintProbe probe(Child<ui::TemplateGrid>(&window, "grdDataGrid")->viewport());
         const qint64 peak = StatusKb("VmHWM:");
 
         // Every write lets go of the collection, then reads the library again.

@@ -2,6 +2,7 @@
 // FADD_MODE=add (default), revise or taken.
 #include "CTemplates.h"
 #include "FAdd.h"
+#include "HarnessOwner.h"
 #include "TestLibrary.h"
 
 #include <QApplication>
@@ -20,14 +21,7 @@ int main(int argc, char** argv)
     templates->Load();
 
     QWidget owner;
-    owner.setWindowTitle(QStringLiteral("Owner"));
-    owner.resize(760, 560);
-    // A darker owner shows where the dialog's edges are.
-    QPalette dark = owner.palette();
-    dark.setColor(QPalette::Window, QColor(0x5a, 0x6e, 0x82));
-    owner.setPalette(dark);
-    owner.setAutoFillBackground(true);
-    owner.show();
+    ShowHarnessOwner(owner);
 
     const QByteArray mode = qgetenv("FADD_MODE");
     FAdd dialog(&owner);

@@ -1,6 +1,7 @@
 // Shows the search dialog on a temporary library so it can be looked at.
 // FSEARCH_MODE=empty (default), number or description types a term first.
 #include "FSearch.h"
+#include "HarnessOwner.h"
 #include "TestLibrary.h"
 
 #include <QApplication>
@@ -21,13 +22,7 @@ int main(int argc, char** argv)
                     {121, QStringLiteral("Image link"), QStringLiteral("<img>")}});
 
     QWidget owner;
-    owner.resize(760, 560);
-    // A darker owner shows where the dialog's edges are.
-    QPalette dark = owner.palette();
-    dark.setColor(QPalette::Window, QColor(0x5a, 0x6e, 0x82));
-    owner.setPalette(dark);
-    owner.setAutoFillBackground(true);
-    owner.show();
+    ShowHarnessOwner(owner);
 
     const QByteArray mode = qgetenv("FSEARCH_MODE");
     FSearch dialog(&owner);
