@@ -9,7 +9,7 @@
 #include "Guarded.h"
 #include "NumberText.h"
 #include "OleColor.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "Twips.h"
 
 #include <QEvent>
@@ -185,9 +185,9 @@ void FAdd::LoadForRevision()
     std::shared_ptr<CTemplate> record;
     try {
         if (!mTemplates)
-            throw StoreError(QStringLiteral("There is no template collection to revise from."));
+            throw Failure(QStringLiteral("There is no template collection to revise from."));
         record = mTemplates->Item(mRevisedUID);
-    } catch (const StoreError&) {
+    } catch (const Failure&) {
         // Nothing to revise: fill nothing, and Save can never hand anything back.
         mRevisedMissing = true;
         UpdateSaveButton();

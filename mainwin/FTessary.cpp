@@ -4,6 +4,7 @@
 #include "DialogFont.h"
 #include "CTemplates.h"
 #include "FAdd.h"
+#include "Failure.h"
 #include "FSearch.h"
 #include "Guarded.h"
 #include "LinkLabel.h"
@@ -28,7 +29,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -53,8 +53,6 @@ const ToolbarButton ToolbarButtons[] = {
     {"Calculator", "accessories-calculator", ":/toolbar/calculator.png", QKeySequence()},
     {"Pigmora", "applications-graphics", ":/toolbar/pigmora.png", QKeySequence()},
 };
-
-std::runtime_error Failure(const QString& message) { return std::runtime_error(message.toStdString()); }
 
 QString ExecutableName(const QString& name)
 {
@@ -399,10 +397,10 @@ bool FTessary::EditAndWrite(bool addMode, const QString& uid, QString* writtenNu
                 mTemplates->UpdateTemplate(uid, number, description, text);
             *writtenNumber = number;
             return true;
-        } catch (const std::exception& e) {
+        } catch (const Failure& e) {
             // Nothing the user typed is thrown away: the editor opens again with it.
             // A failed write changes nothing in the library, so the list is still right.
-            ui::MessageBox::Error(this, QString::fromUtf8(e.what()));
+            ui::MessageBox::Error(this, e.Message());
             again = true;
         }
     }

@@ -29,7 +29,7 @@ public:
     explicit FTessary(QWidget* parent = nullptr);
     ~FTessary() override;
 
-    // Loads the library and shows its first template; throws StoreError.
+    // Loads the library and shows its first template; throws Failure.
     void InitializeWindow();
 
     void PreviewInBrowser();

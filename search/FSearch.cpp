@@ -10,7 +10,7 @@
 #include "MessageBox.h"
 #include "NumberText.h"
 #include "OleColor.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "TemplateGrid.h"
 #include "Twips.h"
 
@@ -122,7 +122,7 @@ void FSearch::RunSearch()
             try {
                 results->Load(true, byNumber, term, CTemplates::Columns::WithoutTemplate);
                 mLastError.clear();
-            } catch (const StoreError& e) {
+            } catch (const Failure& e) {
                 results = std::make_unique<CTemplates>();
                 FillResults(*results);
                 if (e.Message() == mLastError)

@@ -4,7 +4,7 @@
 #include "NumberText.h"
 #include "ProgramDirectory.h"
 #include "Quotes.h"
-#include "StoreError.h"
+#include "Failure.h"
 
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
@@ -96,7 +96,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
         mPath = LibraryPath();
 
     if (!QFileInfo(mPath).isFile())
-        throw StoreError(QStringLiteral("Cannot open the template library %1: the file does not exist.").arg(mPath));
+        throw Failure(QStringLiteral("Cannot open the template library %1: the file does not exist.").arg(mPath));
     try {
         // One thread uses a connection: no locking around every call.
         mDb = std::make_unique<SQLite::Database>(Utf8(mPath), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
@@ -106,7 +106,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
         RegisterDescriptionMatch(mDb->getHandle());
     } catch (const SQLite::Exception& e) {
         mDb.reset();
-        throw StoreError(QStringLiteral("Cannot open the template library %1: %2").arg(mPath, Reason(e)));
+        throw Failure(QStringLiteral("Cannot open the template library %1: %2").arg(mPath, Reason(e)));
     }
 
     QString sql = columns == Columns::All ? QStringLiteral("SELECT UID, Template_Number, Description, Template FROM Kovell")
@@ -115,7 +115,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
     if (bSearch && bSearchByNumber) {
         number = WholeNumber(sSearchTerm);
         if (!number)
-            throw StoreError(QStringLiteral("Cannot search the template library by number: %1 is not a whole number "
+            throw Failure(QStringLiteral("Cannot search the template library by number: %1 is not a whole number "
                                             "between -2147483648 and 2147483647.")
                                  .arg(Quoted(sSearchTerm)));
         sql += QStringLiteral(" WHERE Template_Number = ?");
@@ -146,7 +146,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
             throw SQLite::Exception(db, bound);
         FillCollection(raw, columns);
     } catch (const SQLite::Exception& e) {
-        throw StoreError(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, Reason(e)));
+        throw Failure(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, Reason(e)));
     }
 }
 
@@ -165,7 +165,7 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
             types[c] = sqlite3_column_type(query, c);
             if (types[c] == SQLITE_NULL) {
                 const QString row = c == 0 ? QStringLiteral("a row") : QStringLiteral("the row with UID %1").arg(sqlite3_column_int64(query, 0));
-                throw StoreError(QStringLiteral("Cannot read the template library %1: %2 has no %3.")
+                throw Failure(QStringLiteral("Cannot read the template library %1: %2 has no %3.")
                                      .arg(mPath, row, QString::fromLatin1(names[c])));
             }
         }
@@ -173,13 +173,13 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
         const auto wholeNumber = WholeValue(query, 1, types[1]);
         if (!wholeUid || !wholeNumber) {
             const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid) : QStringLiteral("a row");
-            throw StoreError(QStringLiteral("Cannot read the template library %1: %2 holds %3 that is not a whole number.")
+            throw Failure(QStringLiteral("Cannot read the template library %1: %2 holds %3 that is not a whole number.")
                                  .arg(mPath, row, Quoted(QString::fromUtf8(Bytes(query, wholeUid ? 1 : 0)))));
         }
         const qint64 uid = *wholeUid;
         const qint64 number = *wholeNumber;
         if (uid != qint32(uid) || number != qint32(number))
-            throw StoreError(QStringLiteral("Cannot read the template library %1: the row with UID %2 holds a value "
+            throw Failure(QStringLiteral("Cannot read the template library %1: the row with UID %2 holds a value "
                                             "beyond the 32-bit range.")
                                  .arg(mPath)
                                  .arg(uid));
@@ -193,7 +193,7 @@ std::shared_ptr<CTemplate> CTemplates::Add(qint32 lUID, qint32 lNumber, const QS
                                            const QString& sTemplate)
 {
     if (mIndex.contains(lUID))
-        throw StoreError(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(lUID));
+        throw Failure(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(lUID));
     auto record = std::make_shared<CTemplate>();
     record->SetValues(lUID, lNumber, sDescription, sTemplate);
     mIndex.insert(lUID, mItems.size());
@@ -204,7 +204,7 @@ std::shared_ptr<CTemplate> CTemplates::Add(qint32 lUID, qint32 lNumber, const QS
 std::shared_ptr<CTemplate> CTemplates::Item(int position) const
 {
     if (position < 1 || position > Count())
-        throw StoreError(QStringLiteral("There is no template at position %1 of the collection (it holds %2).")
+        throw Failure(QStringLiteral("There is no template at position %1 of the collection (it holds %2).")
                              .arg(position)
                              .arg(Count()));
     return mItems[size_t(position - 1)];
@@ -220,13 +220,13 @@ std::shared_ptr<CTemplate> CTemplates::Item(const QString& key) const
         if (found != mIndex.cend())
             return mItems[*found];
     }
-    throw StoreError(QStringLiteral("There is no template with the key %1 in the collection.").arg(Quoted(key)));
+    throw Failure(QStringLiteral("There is no template with the key %1 in the collection.").arg(Quoted(key)));
 }
 
 SQLite::Database& CTemplates::Connection(const QString& purpose) const
 {
     if (!mDb)
-        throw StoreError(QStringLiteral("Cannot %1: the template library has not been loaded.").arg(purpose));
+        throw Failure(QStringLiteral("Cannot %1: the template library has not been loaded.").arg(purpose));
     return *mDb;
 }
 
@@ -236,7 +236,7 @@ bool CTemplates::Remove(const QString& sUID)
     for (const auto& record : mItems) {
         const auto value = NumberValue(sUID);
         if (!value)
-            throw StoreError(QStringLiteral("Cannot delete the template: %1 is not a UID.").arg(Quoted(sUID)));
+            throw Failure(QStringLiteral("Cannot delete the template: %1 is not a UID.").arg(Quoted(sUID)));
         if (*value != record->UID())
             continue;
         try {
@@ -244,7 +244,7 @@ bool CTemplates::Remove(const QString& sUID)
             del.bind(1, record->UID());
             del.exec();
         } catch (const SQLite::Exception& e) {
-            throw StoreError(QStringLiteral("Cannot delete template number %1 from the library %2: %3")
+            throw Failure(QStringLiteral("Cannot delete template number %1 from the library %2: %3")
                                  .arg(record->Number())
                                  .arg(mPath, Reason(e)));
         }
@@ -258,7 +258,7 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
     auto& db = Connection(QStringLiteral("add the template"));
     const auto number = WholeNumber(numberText);
     if (!number)
-        throw StoreError(QStringLiteral("Cannot add the template: the number %1 is not a whole number between "
+        throw Failure(QStringLiteral("Cannot add the template: the number %1 is not a whole number between "
                                         "-2147483648 and 2147483647.")
                              .arg(Quoted(numberText)));
     try {
@@ -268,7 +268,7 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
         insert.bind(3, Utf8(EncodeQuotes(text)));
         insert.exec();
     } catch (const SQLite::Exception& e) {
-        throw StoreError(QStringLiteral("Cannot add template number %1 to the library %2: %3")
+        throw Failure(QStringLiteral("Cannot add template number %1 to the library %2: %3")
                              .arg(*number)
                              .arg(mPath, Reason(e)));
     }
@@ -280,10 +280,10 @@ void CTemplates::UpdateTemplate(const QString& uidText, const QString& numberTex
     auto& db = Connection(QStringLiteral("change the template"));
     const auto uid = WholeNumber(uidText);
     if (!uid)
-        throw StoreError(QStringLiteral("Cannot change the template: %1 is not a UID.").arg(Quoted(uidText)));
+        throw Failure(QStringLiteral("Cannot change the template: %1 is not a UID.").arg(Quoted(uidText)));
     const auto number = WholeNumber(numberText);
     if (!number)
-        throw StoreError(QStringLiteral("Cannot change the template: the number %1 is not a whole number between "
+        throw Failure(QStringLiteral("Cannot change the template: the number %1 is not a whole number between "
                                         "-2147483648 and 2147483647.")
                              .arg(Quoted(numberText)));
     int changed = 0;
@@ -295,13 +295,13 @@ void CTemplates::UpdateTemplate(const QString& uidText, const QString& numberTex
         update.bind(4, *uid);
         changed = update.exec();
     } catch (const SQLite::Exception& e) {
-        throw StoreError(QStringLiteral("Cannot change template number %1 in the library %2: %3")
+        throw Failure(QStringLiteral("Cannot change template number %1 in the library %2: %3")
                              .arg(*number)
                              .arg(mPath, Reason(e)));
     }
     // A row deleted meanwhile by another program must not look like a saved change.
     if (changed == 0)
-        throw StoreError(QStringLiteral("Cannot change the template: the library %1 no longer holds a template with UID %2.")
+        throw Failure(QStringLiteral("Cannot change the template: the library %1 no longer holds a template with UID %2.")
                              .arg(mPath)
                              .arg(*uid));
 }

@@ -1,6 +1,6 @@
 #include "Library.h"
 
-#include "StoreError.h"
+#include "Failure.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 void CreateLibrary(const QString& path)
 {
     if (QFileInfo::exists(path))
-        throw StoreError(QStringLiteral("Will not create a template library at %1: a file is already there.").arg(path));
+        throw Failure(QStringLiteral("Will not create a template library at %1: a file is already there.").arg(path));
     try {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         SQLite::Transaction tx(db);
@@ -26,6 +26,6 @@ void CreateLibrary(const QString& path)
         tx.commit();
     } catch (const SQLite::Exception& e) {
         QFile::remove(path);
-        throw StoreError(QStringLiteral("Cannot create the template library %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throw Failure(QStringLiteral("Cannot create the template library %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }

@@ -4,7 +4,7 @@
 // word "invoice" and no other does.
 #include "Library.h"
 #include "Quotes.h"
-#include "StoreError.h"
+#include "Failure.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // An existing library is never touched.
 #include "CTemplates.h"
 #include "Library.h"
-#include "StoreError.h"
+#include "Failure.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
         store.Load();
         for (const auto& s : Samples)
             store.InsertTemplate(QString::number(s.number), QString::fromUtf8(s.description), QString::fromUtf8(s.text));
-    } catch (const StoreError& e) {
+    } catch (const Failure& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "Guarded.h"
 
+#include "Failure.h"
 #include "MessageBox.h"
 
 #include <QString>
@@ -12,10 +13,14 @@ bool Guarded(QWidget* parent, const std::function<void()>& work)
     try {
         work();
         return true;
+    } catch (const Failure& f) {
+        MessageBox::Error(parent, f.Message());
     } catch (const std::exception& e) {
-        MessageBox::Error(parent, QString::fromUtf8(e.what()));
+        MessageBox::Error(parent, QStringLiteral("Internal error: %1\n\nThis is a fault in the program; please report it.")
+                                      .arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        MessageBox::Error(parent, QStringLiteral("An unexpected error occurred."));
+        MessageBox::Error(parent, QStringLiteral("Internal error: an unknown exception.\n\nThis is a fault in the "
+                                                 "program; please report it."));
     }
     return false;
 }

@@ -37,11 +37,11 @@ QMessageBox::Icon ToIcon(MessageBox::Icon i)
 MessageBox::Answer MessageBox::Ask(QWidget* parent, const Shown& box, QList<Answer> buttons,
                                    Answer defaultAnswer)
 {
-    gShown.append(box);
-    if (!gQueue.isEmpty())
-        return gQueue.takeFirst();
-    if (gAuto)
-        return defaultAnswer;
+    // Only a test that answers the boxes keeps a record of them.
+    if (gAuto || !gQueue.isEmpty()) {
+        gShown.append(box);
+        return gQueue.isEmpty() ? defaultAnswer : gQueue.takeFirst();
+    }
 
     QMessageBox mb(ToIcon(box.icon), box.title, box.text, QMessageBox::NoButton, parent);
     for (Answer a : buttons)

@@ -31,7 +31,8 @@ public:
     static void Error(QWidget* parent, const QString& text);
 
     // Test hooks: answers are taken from the queue first; with auto-answer on and
-    // an empty queue a box answers with its default button. Either way nothing is shown.
+    // an empty queue a box answers with its default button. Either way nothing is
+    // shown, and the box is recorded for the test to read.
     static void SetNextAnswer(Answer answer);
     static void SetAutoAnswer(bool on);
     static const QList<Shown>& ShownBoxes();

@@ -7,7 +7,7 @@
 // Every line goes out in one write(2), so a kill never leaves half a report.
 
 #include "CTemplates.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "WriterTexts.h"
 
 #include <QByteArray>
@@ -43,7 +43,7 @@ int Churn(const QString& path, quint32 seed)
     for (const auto& r : store) {
         const auto parsed = writer::Parse(r->Description());
         if (!parsed)
-            throw StoreError(QStringLiteral("foreign row %1").arg(r->UID()));
+            throw Failure(QStringLiteral("foreign row %1").arg(r->UID()));
         known.push_back({QString::number(r->UID()), r->Number(), parsed->second});
         next = std::max(next, r->Number() + 1);
     }
@@ -69,7 +69,7 @@ int Churn(const QString& path, quint32 seed)
             const size_t i = size_t(rng.bounded(int(known.size())));
             Say(QStringLiteral("d %1").arg(known[i].number));
             if (!store.Remove(known[i].uid))
-                throw StoreError(QStringLiteral("remove found nothing"));
+                throw Failure(QStringLiteral("remove found nothing"));
             Say(QStringLiteral("D %1").arg(known[i].number));
             known.erase(known.begin() + qsizetype(i));
         }

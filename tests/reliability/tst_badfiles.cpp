@@ -1,7 +1,7 @@
 #include "CTemplates.h"
 #include "Library.h"
 #include "LibraryProbe.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "TestLibrary.h"
 
 #include <QRandomGenerator>
@@ -129,7 +129,7 @@ void TestBadFiles::badFileGivesClearErrorAndStaysUntouched()
         CTemplates store;
         try {
             read(store);
-        } catch (const StoreError& e) {
+        } catch (const Failure& e) {
             ++failed;
             QVERIFY2(e.Message().contains(lib.Path()), qPrintable(e.Message()));
             QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
@@ -137,7 +137,7 @@ void TestBadFiles::badFileGivesClearErrorAndStaysUntouched()
     }
     // A search may miss the broken row; the whole list never does.
     QVERIFY(failed >= 1);
-    QVERIFY_THROWS_EXCEPTION(StoreError, [] {
+    QVERIFY_THROWS_EXCEPTION(Failure, [] {
         CTemplates store;
         store.Load();
     }());
@@ -152,10 +152,10 @@ void TestBadFiles::missingFileIsNotCreated()
     try {
         store.Load();
         QFAIL("a missing library loaded");
-    } catch (const StoreError& e) {
+    } catch (const Failure& e) {
         QVERIFY2(e.Message().contains(lib.Path()) && e.Message().contains("does not exist"), qPrintable(e.Message()));
     }
-    QVERIFY_THROWS_EXCEPTION(StoreError, store.InsertTemplate("1", "d", "t"));
+    QVERIFY_THROWS_EXCEPTION(Failure, store.InsertTemplate("1", "d", "t"));
     QCOMPARE(probe::Entries(lib.Dir()), QStringList{});
 }
 
@@ -194,7 +194,7 @@ void TestBadFiles::extraColumnsAreLeftAlone()
     try {
         store.InsertTemplate("1", "d", "t");
         QFAIL("a row without its required value was added");
-    } catch (const StoreError& e) {
+    } catch (const Failure& e) {
         QVERIFY2(e.Message().contains(strict.Path()) && e.Message().contains("Owner"), qPrintable(e.Message()));
     }
     QVERIFY(TestLibrary::FileBytes(strict.Path()) == empty);

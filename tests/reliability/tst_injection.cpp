@@ -1,6 +1,6 @@
 #include "CTemplates.h"
 #include "LibraryProbe.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "TestLibrary.h"
 
 #include <QTest>
@@ -115,7 +115,7 @@ void TestInjection::statementBreakersChangeNothingElse()
             QCOMPARE(store.Count(), 0); // matched as text, and no description holds it
             break;
         }
-    } catch (const StoreError& e) {
+    } catch (const Failure& e) {
         refused = true;
         QVERIFY2(e.Message().contains("not a"), qPrintable(e.Message()));
     }

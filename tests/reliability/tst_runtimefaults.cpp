@@ -1,7 +1,7 @@
 #include "CTemplates.h"
 #include "Library.h"
 #include "LibraryProbe.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "TestLibrary.h"
 
 #include <QDir>
@@ -108,7 +108,7 @@ QByteArray Check(const std::function<void()>& write, const QString& path, const 
 {
     try {
         write();
-    } catch (const StoreError& e) {
+    } catch (const Failure& e) {
         qInfo("%s", qPrintable(e.Message()));
         if (!e.Message().contains(path))
             return "message does not name the library: " + e.Message().toUtf8();
@@ -271,7 +271,7 @@ void TestRuntimeFaults::deletedWhileOpen()
         const QByteArray failure = Check([&] { write.run(store); }, lib.Path(), "deleted or replaced");
         QVERIFY2(failure.isEmpty(), write.name + QByteArray(": ") + failure);
         QCOMPARE(probe::Entries(lib.Dir()), QStringList{}); // nothing made in its place
-        QVERIFY_THROWS_EXCEPTION(StoreError, store.Load());
+        QVERIFY_THROWS_EXCEPTION(Failure, store.Load());
     }
 }
 

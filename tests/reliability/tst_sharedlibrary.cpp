@@ -1,6 +1,6 @@
 #include "CTemplates.h"
 #include "LibraryProbe.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "TestLibrary.h"
 #include "WriterTexts.h"
 
@@ -68,7 +68,7 @@ void TestSharedLibrary::twoStoresSeeEachOthersWrites()
     b.Load();
     QCOMPARE(Numbers(b), (QList<qint32>{2, 4}));
     // A change to a row that the other store removed meanwhile is refused, and nothing comes back.
-    QVERIFY_THROWS_EXCEPTION(StoreError,
+    QVERIFY_THROWS_EXCEPTION(Failure,
                              b.UpdateTemplate(QString::number(a.Item(1)->UID()), "1", "revived", "x"));
     a.Load();
     QCOMPARE(Numbers(a), (QList<qint32>{2, 4}));

@@ -1,5 +1,5 @@
 #include "CTemplates.h"
-#include "StoreError.h"
+#include "Failure.h"
 
 #include <QTest>
 
@@ -20,9 +20,9 @@ void TestCollection::neverLoadedIsEmpty()
     CTemplates store;
     QCOMPARE(store.Count(), 0);
     QVERIFY(store.begin() == store.end());
-    QVERIFY_THROWS_EXCEPTION(StoreError, store.Item(1));
+    QVERIFY_THROWS_EXCEPTION(Failure, store.Item(1));
     QCOMPARE(store.Remove(QStringLiteral("1")), false);
-    QVERIFY_THROWS_EXCEPTION(StoreError, store.InsertTemplate("1", "a", "b"));
+    QVERIFY_THROWS_EXCEPTION(Failure, store.InsertTemplate("1", "a", "b"));
 }
 
 void TestCollection::positionsAndKeys()
@@ -39,8 +39,8 @@ void TestCollection::positionsAndKeys()
     // A text made of digits is a key, not a position.
     QCOMPARE(store.Item(QStringLiteral("3"))->Description(), QStringLiteral("three"));
     QCOMPARE(store.Item(QStringLiteral("-4"))->Number(), 40);
-    QVERIFY_THROWS_EXCEPTION(StoreError, store.Item(5));
-    QVERIFY_THROWS_EXCEPTION(StoreError, store.Item(0));
+    QVERIFY_THROWS_EXCEPTION(Failure, store.Item(5));
+    QVERIFY_THROWS_EXCEPTION(Failure, store.Item(0));
 
     QList<qint32> walked;
     for (const auto& record : store)
@@ -64,7 +64,7 @@ void TestCollection::keysMustBeExactDecimal()
     QFETCH(QString, key);
     CTemplates store;
     store.Add(3, 30, "three", "");
-    QVERIFY_THROWS_EXCEPTION(StoreError, store.Item(key));
+    QVERIFY_THROWS_EXCEPTION(Failure, store.Item(key));
 }
 
 void TestCollection::duplicateKeyLeavesCollectionUnchanged()
@@ -73,7 +73,7 @@ void TestCollection::duplicateKeyLeavesCollectionUnchanged()
     store.Add(7, 1, "a", "");
     store.Add(3, 2, "b", "");
     store.Add(9, 3, "c", "");
-    QVERIFY_THROWS_EXCEPTION(StoreError, store.Add(7, 4, "d", ""));
+    QVERIFY_THROWS_EXCEPTION(Failure, store.Add(7, 4, "d", ""));
     QCOMPARE(store.Count(), 3);
     QCOMPARE(store.Item(QStringLiteral("7"))->Description(), QStringLiteral("a"));
 }

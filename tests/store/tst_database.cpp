@@ -1,6 +1,6 @@
 #include "CTemplates.h"
 #include "Library.h"
-#include "StoreError.h"
+#include "Failure.h"
 #include "TestLibrary.h"
 
 #include <QFile>
@@ -103,7 +103,7 @@ void TestDatabase::numberSearchRefusesBadTerm()
     try {
         store.Load(true, true, term);
         QFAIL("a bad number term was searched");
-    } catch (const StoreError& e) {
+    } catch (const Failure& e) {
         QVERIFY2(e.Message().contains("not a whole number"), qPrintable(e.Message()));
     }
     QCOMPARE(store.Count(), 0);
@@ -166,8 +166,8 @@ void TestDatabase::removeUnknownOrBadUid()
     mLib->Create({{1, "a", "x"}});
     auto store = Loaded();
     QVERIFY(!store->Remove(QStringLiteral("999")));
-    QVERIFY_THROWS_EXCEPTION(StoreError, store->Remove(QStringLiteral("1; DELETE FROM Kovell")));
-    QVERIFY_THROWS_EXCEPTION(StoreError, store->Remove(QString()));
+    QVERIFY_THROWS_EXCEPTION(Failure, store->Remove(QStringLiteral("1; DELETE FROM Kovell")));
+    QVERIFY_THROWS_EXCEPTION(Failure, store->Remove(QString()));
     QCOMPARE(mLib->RowCount(), 1);
 
     CTemplates empty;
@@ -204,9 +204,9 @@ void TestDatabase::writesRefuseNumbersTheStoreCannotHold()
     QFETCH(QString, number);
     mLib->Create({{3, "three", "x"}});
     auto store = Loaded();
-    QVERIFY_THROWS_EXCEPTION(StoreError, store->InsertTemplate(number, "d", "t"));
-    QVERIFY_THROWS_EXCEPTION(StoreError, store->UpdateTemplate(QString::number(store->Item(1)->UID()), number, "d", "t"));
-    QVERIFY_THROWS_EXCEPTION(StoreError, store->UpdateTemplate(number.isEmpty() ? "x" : number, "4", "d", "t"));
+    QVERIFY_THROWS_EXCEPTION(Failure, store->InsertTemplate(number, "d", "t"));
+    QVERIFY_THROWS_EXCEPTION(Failure, store->UpdateTemplate(QString::number(store->Item(1)->UID()), number, "d", "t"));
+    QVERIFY_THROWS_EXCEPTION(Failure, store->UpdateTemplate(number.isEmpty() ? "x" : number, "4", "d", "t"));
     auto fresh = Loaded();
     QCOMPARE(Numbers(*fresh), (QList<qint32>{3}));
     QCOMPARE(fresh->Item(1)->Description(), QStringLiteral("three"));
@@ -219,7 +219,7 @@ void TestDatabase::updateOfAVanishedRowIsAnError()
     auto other = Loaded();
     const QString uid = QString::number(mine->Item(1)->UID());
     QVERIFY(other->Remove(uid));
-    QVERIFY_THROWS_EXCEPTION(StoreError, mine->UpdateTemplate(uid, "1", "b", "y"));
+    QVERIFY_THROWS_EXCEPTION(Failure, mine->UpdateTemplate(uid, "1", "b", "y"));
 }
 
 void TestDatabase::badFilesAreLeftUntouched_data()
@@ -246,7 +246,7 @@ void TestDatabase::badFilesAreLeftUntouched()
     try {
         store.Load();
         QFAIL("a bad file loaded");
-    } catch (const StoreError& e) {
+    } catch (const Failure& e) {
         QVERIFY2(e.Message().contains(mLib->Path()), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(expected), qPrintable(e.Message()));
     }
@@ -255,14 +255,14 @@ void TestDatabase::badFilesAreLeftUntouched()
 
 void TestDatabase::createRefusesExistingFile()
 {
-    QVERIFY_THROWS_EXCEPTION(StoreError, [this] {
+    QVERIFY_THROWS_EXCEPTION(Failure, [this] {
         CTemplates missing;
         missing.Load();
     }());
     QVERIFY(!QFile::exists(mLib->Path())); // loading never creates a file
     mLib->Create({{1, "a", "x"}});
     const QByteArray before = TestLibrary::FileBytes(mLib->Path());
-    QVERIFY_THROWS_EXCEPTION(StoreError, CreateLibrary(mLib->Path()));
+    QVERIFY_THROWS_EXCEPTION(Failure, CreateLibrary(mLib->Path()));
     QCOMPARE(TestLibrary::FileBytes(mLib->Path()), before);
 }
 
