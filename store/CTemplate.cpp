@@ -2,36 +2,46 @@
 
 #include "Quotes.h"
 
+const QString& CTemplate::Text::Plain() const
+{
+    if (!decoded) {
+        plain = DecodeStoredText(stored.bytes);
+        decoded = true;
+    }
+    return plain;
+}
+
+void CTemplate::Text::SetPlain(const QString& text)
+{
+    plain = text;
+    decoded = true;
+    stored = {EncodeQuotes(text).toUtf8(), false};
+}
+
 void CTemplate::SetValues(qint32 uid, qint32 number, QString description, QString text)
 {
     mUID = uid;
     mNumber = number;
-    mDescription = std::move(description);
-    mTemplate = std::move(text);
-    mStoredTemplate.clear();
-    mStored = false;
+    mDescription.SetPlain(description);
+    mTemplate.SetPlain(text);
+    mHasTemplate = true;
 }
 
-void CTemplate::SetStoredTemplate(QByteArray stored)
+void CTemplate::SetStoredValues(qint32 uid, qint32 number, StoredText description, StoredText text, bool hasTemplate)
 {
-    mTemplate.clear();
-    mStoredTemplate = std::move(stored);
-    mStored = true;
+    mUID = uid;
+    mNumber = number;
+    mDescription = {std::move(description), {}, false};
+    mTemplate = {std::move(text), {}, false};
+    mHasTemplate = hasTemplate;
 }
 
-const QString& CTemplate::Template() const
-{
-    if (mStored) {
-        mTemplate = DecodeStoredText(mStoredTemplate);
-        mStoredTemplate = QByteArray();
-        mStored = false;
-    }
-    return mTemplate;
-}
+const QString& CTemplate::Description() const { return mDescription.Plain(); }
 
-void CTemplate::SetTemplate(const QString& text)
-{
-    mTemplate = text;
-    mStoredTemplate = QByteArray();
-    mStored = false;
-}
+void CTemplate::SetDescription(const QString& description) { mDescription.SetPlain(description); }
+
+const QString& CTemplate::Template() const { return mTemplate.Plain(); }
+
+void CTemplate::SetTemplate(const QString& text) { mTemplate.SetPlain(text); }
+
+QByteArray CTemplate::PlainTemplateBytes() const { return DecodeQuotesInBytes(mTemplate.stored.bytes); }

@@ -1,18 +1,22 @@
 #include "CTemplates.h"
 
 #include "DescriptionMatch.h"
+#include "Failure.h"
 #include "NumberText.h"
 #include "ProgramDirectory.h"
 #include "Quotes.h"
-#include "Failure.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <cmath>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,16 @@ QByteArrayView Bytes(sqlite3_stmt* query, int column)
     return QByteArrayView(text, sqlite3_column_bytes(query, column));
 }
 
+// A text column's value as the file holds it.
+StoredText Stored(sqlite3_stmt* query, int column)
+{
+    if (sqlite3_column_type(query, column) == SQLITE_BLOB) {
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(query, column));
+        return {QByteArray(blob, sqlite3_column_bytes(query, column)), true};
+    }
+    return {Bytes(query, column).toByteArray(), false};
+}
+
 // A whole number as the file holds it; text or a fraction would otherwise read as some other number.
 std::optional<qint64> WholeValue(sqlite3_stmt* query, int column, int type)
 {
@@ -50,6 +64,16 @@ std::optional<qint64> WholeValue(sqlite3_stmt* query, int column, int type)
             return qint64(d);
     }
     return std::nullopt;
+}
+
+const char* TypeName(int type)
+{
+    switch (type) {
+    case SQLITE_TEXT: return "text";
+    case SQLITE_BLOB: return "binary data";
+    case SQLITE_FLOAT: return "a fraction";
+    default: return "a value";
+    }
 }
 
 // The engine's words say little to a user who finds the library locked, full or gone:
@@ -76,6 +100,27 @@ QString Reason(const SQLite::Exception& e)
     return QStringLiteral("%1 (%2)").arg(plain, engine);
 }
 
+// A write the engine refused, as the user should hear of it.
+Failure WriteFailure(const QString& what, const QString& path, const SQLite::Exception& e)
+{
+    const auto kind = e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED ? Failure::Kind::Replaced : Failure::Kind::Plain;
+    return Failure(QStringLiteral("%1 in the library %2: %3").arg(what, path, Reason(e)), kind);
+}
+
+// A journal that a program left when it stopped in the middle of a write must be
+// rolled back before the library can be read, and that needs a writable folder.
+std::optional<QString> StrandedJournal(const QString& path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(journal).isFile() || ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        return std::nullopt;
+    return QStringLiteral("a program that stopped in the middle of a write left the journal %1, which must be "
+                          "rolled back before the library can be read, but the folder %2 cannot be written. Open the "
+                          "library once from a folder you can write to, or ask whoever owns the folder.")
+        .arg(journal, folder);
+}
+
 } // namespace
 
 CTemplates::CTemplates() = default;
@@ -87,16 +132,20 @@ CTemplates::CTemplates(QString libraryPath)
 
 CTemplates::~CTemplates() = default;
 
-void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearchTerm, Columns columns)
+void CTemplates::Open()
 {
-    mItems.clear();
-    mIndex.clear();
-    mDb.reset();
-    if (mPath.isEmpty())
-        mPath = LibraryPath();
-
-    if (!QFileInfo(mPath).isFile())
-        throw Failure(QStringLiteral("Cannot open the template library %1: the file does not exist.").arg(mPath));
+    const QString cannot = QStringLiteral("Cannot open the template library %1: ").arg(mPath);
+    const QFileInfo info(mPath);
+    if (info.isSymLink() && !info.exists())
+        throw Failure(cannot + QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it "
+                                              "points to mounted?")
+                                   .arg(info.symLinkTarget()));
+    if (!info.exists())
+        throw Failure(cannot + QStringLiteral("the file does not exist."));
+    if (info.isDir())
+        throw Failure(cannot + QStringLiteral("it is a folder, not a library file."));
+    if (!info.isFile())
+        throw Failure(cannot + QStringLiteral("it is not a regular file."));
     try {
         // One thread uses a connection: no locking around every call.
         mDb = std::make_unique<SQLite::Database>(Utf8(mPath), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
@@ -106,8 +155,22 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
         RegisterDescriptionMatch(mDb->getHandle());
     } catch (const SQLite::Exception& e) {
         mDb.reset();
-        throw Failure(QStringLiteral("Cannot open the template library %1: %2").arg(mPath, Reason(e)));
+        throw Failure(cannot + StrandedJournal(mPath).value_or(Reason(e)));
     }
+    // The connection holds the file it opened; a write checks that the path still names it.
+    struct stat st {};
+    if (::stat(QFile::encodeName(mPath).constData(), &st) == 0)
+        mFile = {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearchTerm, Columns columns)
+{
+    mItems.clear();
+    mIndex.clear();
+    mDb.reset();
+    if (mPath.isEmpty())
+        mPath = LibraryPath();
+    Open();
 
     QString sql = columns == Columns::All ? QStringLiteral("SELECT UID, Template_Number, Description, Template FROM Kovell")
                                           : QStringLiteral("SELECT UID, Template_Number, Description FROM Kovell");
@@ -116,8 +179,8 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
         number = WholeNumber(sSearchTerm);
         if (!number)
             throw Failure(QStringLiteral("Cannot search the template library by number: %1 is not a whole number "
-                                            "between -2147483648 and 2147483647.")
-                                 .arg(Quoted(sSearchTerm)));
+                                         "between -2147483648 and 2147483647.")
+                              .arg(Quoted(sSearchTerm)));
         sql += QStringLiteral(" WHERE Template_Number = ?");
     } else if (bSearch) {
         // Stored descriptions hold the apostrophe marker, so the term is matched in that form.
@@ -146,7 +209,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
             throw SQLite::Exception(db, bound);
         FillCollection(raw, columns);
     } catch (const SQLite::Exception& e) {
-        throw Failure(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, Reason(e)));
+        throw Failure(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, StrandedJournal(mPath).value_or(Reason(e))));
     }
 }
 
@@ -154,59 +217,62 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
 {
     static const char* const names[] = {"UID", "Template_Number", "Description", "Template"};
     const int columnCount = columns == Columns::All ? 4 : 3;
-    for (;;) {
+    const QString cannot = QStringLiteral("Cannot read the template library %1: ").arg(mPath);
+    for (int position = 1;; ++position) {
         const int step = sqlite3_step(query);
         if (step == SQLITE_DONE)
             break;
         if (step != SQLITE_ROW)
             throw SQLite::Exception(sqlite3_db_handle(query), step);
         int types[4] = {};
-        for (int c = 0; c < columnCount; ++c) {
+        for (int c = 0; c < columnCount; ++c)
             types[c] = sqlite3_column_type(query, c);
-            if (types[c] == SQLITE_NULL) {
-                const QString row = c == 0 ? QStringLiteral("a row") : QStringLiteral("the row with UID %1").arg(sqlite3_column_int64(query, 0));
-                throw Failure(QStringLiteral("Cannot read the template library %1: %2 has no %3.")
-                                     .arg(mPath, row, QString::fromLatin1(names[c])));
-            }
-        }
         const auto wholeUid = WholeValue(query, 0, types[0]);
         const auto wholeNumber = WholeValue(query, 1, types[1]);
-        if (!wholeUid || !wholeNumber) {
-            const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid) : QStringLiteral("a row");
-            throw Failure(QStringLiteral("Cannot read the template library %1: %2 holds %3 that is not a whole number.")
-                                 .arg(mPath, row, Quoted(QString::fromUtf8(Bytes(query, wholeUid ? 1 : 0)))));
-        }
-        const qint64 uid = *wholeUid;
-        const qint64 number = *wholeNumber;
-        if (uid != qint32(uid) || number != qint32(number))
-            throw Failure(QStringLiteral("Cannot read the template library %1: the row with UID %2 holds a value "
-                                            "beyond the 32-bit range.")
-                                 .arg(mPath)
-                                 .arg(uid));
-        const auto record = Add(qint32(uid), qint32(number), DecodeStoredText(Bytes(query, 2)), QString());
-        if (columnCount == 4)
-            record->SetStoredTemplate(Bytes(query, 3).toByteArray());
+        // A row is named by what a user can find it by.
+        const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid)
+                          : wholeNumber ? QStringLiteral("the row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
+                                        : QStringLiteral("row %1 in number order").arg(position);
+        for (int c = 0; c < columnCount; ++c)
+            if (types[c] == SQLITE_NULL)
+                throw Failure(cannot + QStringLiteral("%1 has no %2.").arg(row, QString::fromLatin1(names[c])));
+        for (int c : {0, 1})
+            if (!(c == 0 ? wholeUid : wholeNumber))
+                throw Failure(cannot + QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
+                                           .arg(row, QString::fromLatin1(TypeName(types[c])),
+                                                Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c])));
+        if (*wholeUid != qint32(*wholeUid) || *wholeNumber != qint32(*wholeNumber))
+            throw Failure(cannot + QStringLiteral("%1 holds a value beyond the 32-bit range.").arg(row));
+        auto record = std::make_shared<CTemplate>();
+        record->SetStoredValues(qint32(*wholeUid), qint32(*wholeNumber), Stored(query, 2),
+                                columnCount == 4 ? Stored(query, 3) : StoredText(), columnCount == 4);
+        Append(std::move(record));
     }
+}
+
+std::shared_ptr<CTemplate> CTemplates::Append(std::shared_ptr<CTemplate> record)
+{
+    if (mIndex.contains(record->UID()))
+        throw Failure(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(record->UID()));
+    mIndex.insert(record->UID(), mItems.size());
+    mItems.push_back(record);
+    return record;
 }
 
 std::shared_ptr<CTemplate> CTemplates::Add(qint32 lUID, qint32 lNumber, const QString& sDescription,
                                            const QString& sTemplate)
 {
-    if (mIndex.contains(lUID))
-        throw Failure(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(lUID));
     auto record = std::make_shared<CTemplate>();
     record->SetValues(lUID, lNumber, sDescription, sTemplate);
-    mIndex.insert(lUID, mItems.size());
-    mItems.push_back(record);
-    return record;
+    return Append(std::move(record));
 }
 
 std::shared_ptr<CTemplate> CTemplates::Item(int position) const
 {
     if (position < 1 || position > Count())
         throw Failure(QStringLiteral("There is no template at position %1 of the collection (it holds %2).")
-                             .arg(position)
-                             .arg(Count()));
+                          .arg(position)
+                          .arg(Count()));
     return mItems[size_t(position - 1)];
 }
 
@@ -230,6 +296,85 @@ SQLite::Database& CTemplates::Connection(const QString& purpose) const
     return *mDb;
 }
 
+void CTemplates::Write(const QString& purpose, const std::function<void(SQLite::Database&)>& work)
+{
+    auto& db = Connection(purpose);
+    // A library restored from a backup or swapped by a sync tool is another file: its rows
+    // are not the ones this collection read.
+    struct stat st {};
+    if (::stat(QFile::encodeName(mPath).constData(), &st) != 0 || FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != mFile)
+        throw Failure(QStringLiteral("Cannot %1: the library file %2 was deleted or replaced by another program since "
+                                     "it was read.")
+                          .arg(purpose, mPath),
+                      Failure::Kind::Replaced);
+    try {
+        // Immediate: no other program can write between the check of a row and the write.
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        work(db);
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        throw WriteFailure(QStringLiteral("Cannot %1").arg(purpose), mPath, e);
+    }
+}
+
+void CTemplates::ExpectUnchanged(SQLite::Database& db, const CTemplate& shown, const QString& purpose) const
+{
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(db.getHandle(), "SELECT Template_Number, Description, Template FROM Kovell WHERE UID = ?",
+                                            -1, &raw, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(raw, sqlite3_finalize);
+    if (prepared != SQLITE_OK)
+        throw SQLite::Exception(db.getHandle(), prepared);
+    sqlite3_bind_int(raw, 1, shown.UID());
+    int rows = 0;
+    bool same = true;
+    for (int step; (step = sqlite3_step(raw)) != SQLITE_DONE;) {
+        if (step != SQLITE_ROW)
+            throw SQLite::Exception(db.getHandle(), step);
+        ++rows;
+        same = WholeValue(raw, 0, sqlite3_column_type(raw, 0)) == qint64(shown.Number())
+            && Stored(raw, 1) == shown.StoredDescription()
+            && (!shown.HasTemplate() || Stored(raw, 2) == shown.StoredTemplate());
+    }
+    const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath);
+    if (rows == 0)
+        throw Failure(cannot + QStringLiteral("another program deleted it since it was shown."), Failure::Kind::Deleted);
+    if (rows > 1)
+        throw Failure(cannot + QStringLiteral("%1 rows have the UID %2, so it is not clear which one is meant.")
+                                   .arg(rows)
+                                   .arg(shown.UID()));
+    if (!same)
+        throw Failure(cannot + QStringLiteral("another program changed it since it was shown."), Failure::Kind::Changed);
+}
+
+namespace {
+
+// A text the user left as it was shown goes back exactly as the file held it;
+// anything else is stored as UTF-8 text with apostrophe markers.
+void BindText(SQLite::Statement& statement, int index, const QString& text, const QString& shownPlain,
+              const StoredText* shownStored)
+{
+    if (shownStored && text == shownPlain) {
+        if (shownStored->blob)
+            statement.bind(index, shownStored->bytes.constData(), int(shownStored->bytes.size()));
+        else
+            statement.bind(index, std::string(shownStored->bytes.constData(), size_t(shownStored->bytes.size())));
+        return;
+    }
+    statement.bind(index, Utf8(EncodeQuotes(text)));
+}
+
+std::optional<qint32> NumberToWrite(const QString& numberText, const QString& purpose)
+{
+    const auto number = WholeNumber(numberText);
+    if (!number)
+        throw Failure(QStringLiteral("Cannot %1: the number %2 is not a whole number between -2147483648 and 2147483647.")
+                          .arg(purpose, Quoted(numberText)));
+    return number;
+}
+
+} // namespace
+
 bool CTemplates::Remove(const QString& sUID)
 {
     bool removed = false;
@@ -239,69 +384,85 @@ bool CTemplates::Remove(const QString& sUID)
             throw Failure(QStringLiteral("Cannot delete the template: %1 is not a UID.").arg(Quoted(sUID)));
         if (*value != record->UID())
             continue;
-        try {
-            SQLite::Statement del(Connection(QStringLiteral("delete the template")), "DELETE FROM Kovell WHERE UID = ?");
-            del.bind(1, record->UID());
-            del.exec();
-        } catch (const SQLite::Exception& e) {
-            throw Failure(QStringLiteral("Cannot delete template number %1 from the library %2: %3")
-                                 .arg(record->Number())
-                                 .arg(mPath, Reason(e)));
-        }
+        Remove(*record);
         removed = true;
     }
     return removed;
 }
 
+void CTemplates::Remove(const CTemplate& shown)
+{
+    const QString purpose = QStringLiteral("delete template number %1").arg(shown.Number());
+    Write(purpose, [&](SQLite::Database& db) {
+        ExpectUnchanged(db, shown, purpose);
+        SQLite::Statement del(db, "DELETE FROM Kovell WHERE UID = ?");
+        del.bind(1, shown.UID());
+        del.exec();
+    });
+}
+
 void CTemplates::InsertTemplate(const QString& numberText, const QString& description, const QString& text)
 {
-    auto& db = Connection(QStringLiteral("add the template"));
-    const auto number = WholeNumber(numberText);
-    if (!number)
-        throw Failure(QStringLiteral("Cannot add the template: the number %1 is not a whole number between "
-                                        "-2147483648 and 2147483647.")
-                             .arg(Quoted(numberText)));
-    try {
+    Connection(QStringLiteral("add the template"));
+    const qint32 number = *NumberToWrite(numberText, QStringLiteral("add the template"));
+    const QString purpose = QStringLiteral("add template number %1").arg(number);
+    Write(purpose, [&](SQLite::Database& db) {
         SQLite::Statement insert(db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
-        insert.bind(1, *number);
+        insert.bind(1, number);
         insert.bind(2, Utf8(EncodeQuotes(description)));
         insert.bind(3, Utf8(EncodeQuotes(text)));
         insert.exec();
-    } catch (const SQLite::Exception& e) {
-        throw Failure(QStringLiteral("Cannot add template number %1 to the library %2: %3")
-                             .arg(*number)
-                             .arg(mPath, Reason(e)));
-    }
+        // A table that does not give the new row a UID of its own would leave a row no
+        // collection can read, and every later start would refuse the whole library.
+        bool readable = false;
+        try {
+            SQLite::Statement check(db, "SELECT UID, (SELECT count(*) FROM Kovell AS other WHERE other.UID = Kovell.UID) "
+                                        "FROM Kovell WHERE rowid = ?");
+            check.bind(1, static_cast<int64_t>(db.getLastInsertRowid()));
+            if (check.executeStep()) {
+                const SQLite::Column uid = check.getColumn(0);
+                readable = uid.getType() == SQLITE_INTEGER && uid.getInt64() == qint32(uid.getInt64())
+                    && check.getColumn(1).getInt64() == 1;
+            }
+        } catch (const SQLite::Exception&) {
+            readable = false; // a table without row ids
+        }
+        if (!readable)
+            throw Failure(QStringLiteral("Cannot %1 to the library %2: its table Kovell does not give a new template a "
+                                         "UID of its own (the column UID is not INTEGER PRIMARY KEY), so the template "
+                                         "could not be read back. Nothing was written; the library can still be read "
+                                         "and its templates changed.")
+                              .arg(purpose, mPath));
+    });
 }
 
 void CTemplates::UpdateTemplate(const QString& uidText, const QString& numberText, const QString& description,
                                 const QString& text)
 {
-    auto& db = Connection(QStringLiteral("change the template"));
+    Connection(QStringLiteral("change the template"));
     const auto uid = WholeNumber(uidText);
     if (!uid)
         throw Failure(QStringLiteral("Cannot change the template: %1 is not a UID.").arg(Quoted(uidText)));
-    const auto number = WholeNumber(numberText);
-    if (!number)
-        throw Failure(QStringLiteral("Cannot change the template: the number %1 is not a whole number between "
-                                        "-2147483648 and 2147483647.")
-                             .arg(Quoted(numberText)));
-    int changed = 0;
-    try {
+    const auto found = mIndex.constFind(*uid);
+    if (found == mIndex.cend())
+        throw Failure(QStringLiteral("Cannot change the template: the collection holds no template with UID %1.").arg(*uid));
+    UpdateTemplate(*mItems[*found], numberText, description, text);
+}
+
+void CTemplates::UpdateTemplate(const CTemplate& shown, const QString& numberText, const QString& description,
+                                const QString& text)
+{
+    Connection(QStringLiteral("change the template"));
+    const qint32 number = *NumberToWrite(numberText, QStringLiteral("change the template"));
+    const QString purpose = QStringLiteral("change template number %1").arg(shown.Number());
+    Write(purpose, [&](SQLite::Database& db) {
+        ExpectUnchanged(db, shown, purpose);
         SQLite::Statement update(db, "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
-        update.bind(1, *number);
-        update.bind(2, Utf8(EncodeQuotes(description)));
-        update.bind(3, Utf8(EncodeQuotes(text)));
-        update.bind(4, *uid);
-        changed = update.exec();
-    } catch (const SQLite::Exception& e) {
-        throw Failure(QStringLiteral("Cannot change template number %1 in the library %2: %3")
-                             .arg(*number)
-                             .arg(mPath, Reason(e)));
-    }
-    // A row deleted meanwhile by another program must not look like a saved change.
-    if (changed == 0)
-        throw Failure(QStringLiteral("Cannot change the template: the library %1 no longer holds a template with UID %2.")
-                             .arg(mPath)
-                             .arg(*uid));
+        update.bind(1, number);
+        BindText(update, 2, description, shown.Description(), &shown.StoredDescription());
+        BindText(update, 3, text, shown.HasTemplate() ? shown.Template() : QString(),
+                 shown.HasTemplate() ? &shown.StoredTemplate() : nullptr);
+        update.bind(4, shown.UID());
+        update.exec();
+    });
 }

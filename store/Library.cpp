@@ -7,12 +7,33 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 void CreateLibrary(const QString& path)
 {
-    if (QFileInfo::exists(path))
-        throw Failure(QStringLiteral("Will not create a template library at %1: a file is already there.").arg(path));
+    const QString refuse = QStringLiteral("Will not create a template library at %1: ").arg(path);
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        throw Failure(refuse + QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it "
+                                              "points to mounted?")
+                                   .arg(info.symLinkTarget()));
+    if (info.isDir())
+        throw Failure(refuse + QStringLiteral("it is a folder."));
+    if (info.exists() || info.isSymLink())
+        throw Failure(refuse + QStringLiteral("a file is already there."));
+
+    // The file is made here, and only if nothing is there, so that a failure below
+    // removes nothing but what this call made.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw Failure(QStringLiteral("Cannot create the template library %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    ::close(fd);
     try {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
         SQLite::Transaction tx(db);
         // AUTOINCREMENT: a deleted template's UID is never handed out again.
         db.exec("CREATE TABLE Kovell ("

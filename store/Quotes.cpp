@@ -33,6 +33,14 @@ QString DecodeQuotes(const QString& text)
     return result.replace(QString::fromUtf16(ApostropheMarker), QStringLiteral("'"));
 }
 
+QByteArray DecodeQuotesInBytes(QByteArrayView stored)
+{
+    QByteArray result = stored.toByteArray();
+    if (result.contains("%.#.%"))
+        result.replace("%.#.%", "'");
+    return result;
+}
+
 QString DecodeStoredText(QByteArrayView utf8)
 {
     // QString::fromUtf8 drops a byte order mark at the start; here it is part of the user's text.

@@ -27,6 +27,27 @@ QList<Row> Rows(const QString& path)
     return rows;
 }
 
+QString Cells(const QString& path, qint64 uid)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT typeof(Template_Number) || ' ' || quote(Template_Number), "
+                            "typeof(Description) || ' ' || hex(Description), typeof(Template) || ' ' || hex(Template) "
+                            "FROM Kovell WHERE UID = ?");
+    q.bind(1, static_cast<int64_t>(uid));
+    if (!q.executeStep())
+        return {};
+    return QStringLiteral("%1 | %2 | %3")
+        .arg(QString::fromStdString(q.getColumn(0).getString()), QString::fromStdString(q.getColumn(1).getString()),
+             QString::fromStdString(q.getColumn(2).getString()));
+}
+
+void Exec(const QString& path, const QStringList& statements)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    for (const QString& s : statements)
+        db.exec(s.toStdString());
+}
+
 QString IntegrityCheck(const QString& path)
 {
     try {

@@ -17,6 +17,11 @@ struct Row {
 
 // Every row in UID order, texts as the file holds them.
 QList<Row> Rows(const QString& path);
+// The row's three values exactly as stored, type and bytes ("integer 5 | text 6F6E65 | blob 00FF");
+// empty when there is no such row.
+QString Cells(const QString& path, qint64 uid);
+// Runs statements on the file through a connection of its own, as another program would.
+void Exec(const QString& path, const QStringList& statements);
 // "ok" for a sound file, otherwise SQLite's findings or the error that stopped it.
 QString IntegrityCheck(const QString& path);
 // Names of the tables, indexes and triggers in the file.

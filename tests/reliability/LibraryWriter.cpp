@@ -73,6 +73,8 @@ int Churn(const QString& path, quint32 seed)
             Say(QStringLiteral("D %1").arg(known[i].number));
             known.erase(known.begin() + qsizetype(i));
         }
+        // As the program does: every write is followed by a fresh read, against which the next change is checked.
+        store.Load();
     }
 }
 

@@ -4,6 +4,9 @@
 #include "Failure.h"
 #include "TestLibrary.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +71,10 @@ private slots:
     void badFileGivesClearErrorAndStaysUntouched();
     void missingFileIsNotCreated();
     void extraColumnsAreLeftAlone();
+    void tableWithoutEngineUidsRefusesAdds_data();
+    void tableWithoutEngineUidsRefusesAdds();
+    void pathThatIsNoLibraryFile_data();
+    void pathThatIsNoLibraryFile();
 };
 
 void TestBadFiles::badFileGivesClearErrorAndStaysUntouched_data()
@@ -105,6 +112,10 @@ void TestBadFiles::badFileGivesClearErrorAndStaysUntouched_data()
         << Database({"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
                      "INSERT INTO Kovell VALUES (1, 'twelve', 'd', 't')"})
         << "not a whole number";
+    QTest::newRow("UID stored as text")
+        << Database({"CREATE TABLE Kovell (UID TEXT PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
+                     "INSERT INTO Kovell VALUES ('5', 12, 'Footer', 't')"})
+        << "the row numbered 12 (\"Footer\") holds text \"5\" in the column UID, which is not a whole number";
     QTest::newRow("number with a fraction")
         << Database({"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
                      "INSERT INTO Kovell VALUES (1, 12.5, 'd', 't')"})
@@ -198,6 +209,91 @@ void TestBadFiles::extraColumnsAreLeftAlone()
         QVERIFY2(e.Message().contains(strict.Path()) && e.Message().contains("Owner"), qPrintable(e.Message()));
     }
     QVERIFY(TestLibrary::FileBytes(strict.Path()) == empty);
+}
+
+void TestBadFiles::tableWithoutEngineUidsRefusesAdds_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("withRow"); // a text key turns any UID into text, which no start reads: empty then
+    QTest::newRow("UID INTEGER, no key") << "UID INTEGER, Template_Number INTEGER, Description TEXT, Template TEXT" << true;
+    QTest::newRow("UID TEXT PRIMARY KEY")
+        << "UID TEXT PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT" << false;
+    QTest::newRow("UID with a default")
+        << "UID INTEGER DEFAULT 1, Template_Number INTEGER, Description TEXT, Template TEXT" << true;
+    QTest::newRow("without row ids")
+        << "UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT) WITHOUT ROWID; --" << true;
+}
+
+void TestBadFiles::tableWithoutEngineUidsRefusesAdds()
+{
+    // Such a library can be browsed and changed, but an add would leave a row without a
+    // UID of its own, and from then on no start could read the library.
+    QFETCH(QString, table);
+    QFETCH(bool, withRow);
+    TestLibrary lib;
+    QStringList statements = {QStringLiteral("CREATE TABLE Kovell (%1)").arg(table)};
+    if (withRow)
+        statements << "INSERT INTO Kovell VALUES (1, 10, 'one', 'text')";
+    probe::WriteBytes(lib.Path(), Database(statements));
+    const QByteArray before = TestLibrary::FileBytes(lib.Path());
+    CTemplates store;
+    store.Load();
+    try {
+        store.InsertTemplate("2", "two", "text");
+        QFAIL("a row without a UID of its own was added");
+    } catch (const Failure& e) {
+        QVERIFY2(e.Message().contains(lib.Path()) && e.Message().contains("UID"), qPrintable(e.Message()));
+    }
+    QVERIFY(TestLibrary::FileBytes(lib.Path()) == before);
+    QCOMPARE(probe::Entries(lib.Dir()), QStringList{"Tessary.mdb"});
+    if (!withRow)
+        return;
+
+    store.UpdateTemplate(QStringLiteral("1"), "10", "one, changed", "text");
+    CTemplates fresh;
+    fresh.Load();
+    QCOMPARE(fresh.Item(1)->Description(), QStringLiteral("one, changed"));
+}
+
+void TestBadFiles::pathThatIsNoLibraryFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("link to nothing") << "dangling" << "is a link to %1/unmounted/Tessary.mdb, which does not exist";
+    QTest::newRow("nothing") << "missing" << "does not exist";
+}
+
+void TestBadFiles::pathThatIsNoLibraryFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestLibrary lib;
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(lib.Path()));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(lib.Dir() + "/unmounted/Tessary.mdb", lib.Path()));
+    const QStringList entries = probe::Entries(lib.Dir());
+    CTemplates store;
+    try {
+        store.Load();
+        QFAIL("it loaded");
+    } catch (const Failure& e) {
+        const QString expected = QString(reason).replace(QStringLiteral("%1"), lib.Dir());
+        QVERIFY2(e.Message().contains(lib.Path()) && e.Message().contains(expected), qPrintable(e.Message()));
+    }
+    if (kind == "missing")
+        return;
+    // Making a new library there refuses too, and leaves what is there alone.
+    try {
+        CreateLibrary(lib.Path());
+        QFAIL("a library was made over what is there");
+    } catch (const Failure& e) {
+        const QString expected = QString(reason).replace(QStringLiteral("%1"), lib.Dir());
+        QVERIFY2(e.Message().contains(expected), qPrintable(e.Message()));
+    }
+    QCOMPARE(probe::Entries(lib.Dir()), entries);
+    QCOMPARE(QFileInfo(lib.Path()).isSymLink(), kind == "dangling");
 }
 
 QTEST_GUILESS_MAIN(TestBadFiles)

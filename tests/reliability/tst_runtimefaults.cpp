@@ -146,6 +146,7 @@ private slots:
     void diskFullWhileGrowing();
     void diskFullForTheJournal();
     void fileSizeLimit();
+    void strandedJournalInReadOnlyFolder();
 
 private:
     // Same rows as before, sound, and no journal or stray file left behind.
@@ -357,6 +358,49 @@ void TestRuntimeFaults::fileSizeLimit()
     }
     QVERIFY2(failure.isEmpty(), failure);
     VerifyIntact(lib.Dir(), lib.Path(), before);
+}
+
+void TestRuntimeFaults::strandedJournalInReadOnlyFolder()
+{
+    if (!mPrivateMounts)
+        QSKIP("mounting is not allowed here");
+    TestLibrary lib;
+    const QString source = lib.Dir() + QStringLiteral("/source");
+    QVERIFY(QDir().mkpath(source));
+    MakeLibrary(source + QStringLiteral("/Tessary.mdb"));
+    {
+        // A program in the middle of a write: its journal and the half-written file are
+        // copied as a program stopped right there would leave them.
+        SQLite::Database writer((source + QStringLiteral("/Tessary.mdb")).toStdString(), SQLite::OPEN_READWRITE);
+        writer.exec("PRAGMA cache_size = 1");
+        writer.exec("BEGIN");
+        writer.exec("UPDATE Kovell SET Template = Template || 'more'");
+        QVERIFY(QFile::copy(source + QStringLiteral("/Tessary.mdb"), lib.Path()));
+        QVERIFY(QFile::copy(source + QStringLiteral("/Tessary.mdb-journal"), lib.Path() + QStringLiteral("-journal")));
+        writer.exec("ROLLBACK");
+    }
+    QVERIFY(QDir(source).removeRecursively());
+    const QByteArray file = probe::Bytes(lib.Path());
+    const QByteArray journal = probe::Bytes(lib.Path() + QStringLiteral("-journal"));
+    {
+        ReadOnlyView view(lib.Dir());
+        QVERIFY(view.ReadOnly());
+        CTemplates store;
+        try {
+            store.Load();
+            QFAIL("a library with a journal to roll back loaded from a read-only folder");
+        } catch (const Failure& e) {
+            QVERIFY2(e.Message().contains(lib.Path() + QStringLiteral("-journal")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("cannot be written")), qPrintable(e.Message()));
+        }
+    }
+    QCOMPARE(probe::Bytes(lib.Path()), file);
+    QCOMPARE(probe::Bytes(lib.Path() + QStringLiteral("-journal")), journal);
+    // Where the folder can be written, the journal is rolled back and the library reads as before the write.
+    CTemplates store;
+    store.Load();
+    QCOMPARE(store.Count(), int(Seeds.size()));
+    QCOMPARE(store.Item(1)->Template(), Seeds[0].text);
 }
 
 QTEST_GUILESS_MAIN(TestRuntimeFaults)
