@@ -7,6 +7,7 @@
 #include "DialogFont.h"
 #include "FAddLayout.h"
 #include "Guarded.h"
+#include "LineEnds.h"
 #include "NumberText.h"
 #include "OleColor.h"
 #include "Failure.h"
@@ -19,7 +20,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
+#include <limits>
 
 namespace {
 
@@ -59,6 +62,8 @@ FAdd::FAdd(QWidget* parent)
         mFields[i]->setAccessibleName(i == 0 ? QStringLiteral("Number") : QStringLiteral("Description"));
         mLabels[i]->setBuddy(mFields[i]);
         mFields[i]->installEventFilter(this);
+        // No length limit: a description loaded or pasted keeps every character.
+        mFields[i]->setMaxLength(std::numeric_limits<int>::max());
     }
     new ui::CharacterFilter(mFields[0], IsNumberKey);
 
@@ -129,14 +134,25 @@ void FAdd::Prepare(CTemplates& templates, bool addMode, const QString& revisedUI
     Prepare(std::shared_ptr<CTemplates>(std::shared_ptr<CTemplates>(), &templates), addMode, revisedUID);
 }
 
-void FAdd::Restore(const QString& numberText, const QString& descriptionText, const QString& templateText)
-{
-    mRestore = {numberText, descriptionText, templateText};
-}
+void FAdd::Restore(Typed typed) { mRestore = std::move(typed); }
 
 QString FAdd::NumberText() const { return mFields[0]->text(); }
 QString FAdd::DescriptionText() const { return mFields[1]->text(); }
-QString FAdd::TemplateText() const { return mTemplate->toPlainText(); }
+QString FAdd::TemplateText() const
+{
+    // The raw text: the box's plain text would also turn no-break spaces into blanks.
+    const QString raw = mTemplate->document()->toRawText();
+    if (raw == mGivenTemplateRaw)
+        return mGivenTemplate;
+    return WithGivenLineEnds(mGivenTemplate, raw);
+}
+
+void FAdd::SetTemplateText(const QString& text)
+{
+    mGivenTemplate = text;
+    mTemplate->setPlainText(text);
+    mGivenTemplateRaw = mTemplate->document()->toRawText();
+}
 
 void FAdd::done(int result)
 {
@@ -167,11 +183,12 @@ void FAdd::OpenDialog()
         setWindowTitle(QStringLiteral("Revise This Template"));
         LoadForRevision();
     }
-    if (mRestore) {
-        mFields[0]->setText((*mRestore)[0]);
-        mFields[1]->setText((*mRestore)[1]);
-        mTemplate->setPlainText((*mRestore)[2]);
-    }
+    if (mRestore.number)
+        mFields[0]->setText(*mRestore.number);
+    if (mRestore.description)
+        mFields[1]->setText(*mRestore.description);
+    if (mRestore.text)
+        SetTemplateText(*mRestore.text);
 }
 
 void FAdd::ProposeNumber()
@@ -197,7 +214,7 @@ void FAdd::LoadForRevision()
     mStartingNumberText = QString::number(record->Number());
     mFields[0]->setText(QString::number(record->Number()));
     mFields[1]->setText(record->Description());
-    mTemplate->setPlainText(record->Template());
+    SetTemplateText(record->Template());
 }
 
 void FAdd::NumberChanged()

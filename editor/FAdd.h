@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <array>
 #include <memory>
 #include <optional>
 
@@ -29,13 +28,19 @@ public:
     // The same for a collection the caller keeps alive while the dialog lives.
     void Prepare(CTemplates& templates, bool addMode, const QString& revisedUID);
 
-    // Puts texts the user typed earlier back into the boxes once the dialog
-    // opens, after its own filling (a write that failed is tried again).
-    void Restore(const QString& numberText, const QString& descriptionText, const QString& templateText);
+    // Texts the user typed earlier, put back into their boxes once the dialog
+    // opens, after its own filling (a write that failed is tried again). A text
+    // left out keeps what the dialog filled in.
+    struct Typed {
+        std::optional<QString> number, description, text;
+    };
+    void Restore(Typed typed);
 
     bool Saved() const { return mSaved; }
     QString NumberText() const;
     QString DescriptionText() const;
+    // The template box's text. Left as it was given, it is exactly that text,
+    // line ends and all; edited, it keeps the given text's line ends.
     QString TemplateText() const;
 
     void done(int result) override;
@@ -54,6 +59,7 @@ private:
     void ShowNumberVerdict();
     void UpdateSaveButton();
     void ApplyLayout();
+    void SetTemplateText(const QString& text);
 
     QLabel* mLabels[3];      // lblLabels(0..2); 2 is the verdict
     QLineEdit* mFields[2];   // txtFields(0) the number, (1) the description
@@ -70,5 +76,7 @@ private:
     bool mSaved = false;
     bool mOpened = false;
     bool mRevisedMissing = false; // revise mode, but the collection has no such template
-    std::optional<std::array<QString, 3>> mRestore;
+    Typed mRestore;
+    QString mGivenTemplate;    // the text the template box was last given
+    QString mGivenTemplateRaw; // and how the box holds it
 };

@@ -9,9 +9,10 @@
 #include "Guarded.h"
 #include "LinkLabel.h"
 #include "MessageBox.h"
-#include "NumberText.h"
+#include "NumberVerdict.h"
 #include "ProgramDirectory.h"
 #include "TemplateGrid.h"
+#include "TemplateView.h"
 #include "WebSite.h"
 
 #include <QAction>
@@ -23,12 +24,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMimeData>
+#include <QSaveFile>
 #include <QProcess>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -54,6 +57,9 @@ const ToolbarButton ToolbarButtons[] = {
     {"Pigmora", "applications-graphics", ":/toolbar/pigmora.png", QKeySequence()},
 };
 
+// A note for the user after another program changed the library under the window.
+const QString ReadAgain = QStringLiteral("The list now shows the library as it is.");
+
 QString ExecutableName(const QString& name)
 {
 #ifdef Q_OS_WIN
@@ -64,6 +70,8 @@ QString ExecutableName(const QString& name)
 }
 
 } // namespace
+
+QString FTessary::ActionName(Command command) { return QStringLiteral("Toolbar1(%1)").arg(int(command)); }
 
 FTessary::FTessary(QWidget* parent)
     : QWidget(parent)
@@ -103,6 +111,7 @@ void FTessary::CreateControls()
         e->setAccessibleName(spoken);
         // The fields only show the selected template: text can be selected and copied, not changed.
         e->setReadOnly(true);
+        e->setMaxLength(std::numeric_limits<int>::max()); // every character of a long description is shown
         ui::SetGeometryTwips(e, r);
         return e;
     };
@@ -115,14 +124,9 @@ void FTessary::CreateControls()
     mNumberLabel->setBuddy(mNumber);
     mDescriptionLabel->setBuddy(mDescription);
 
-    mTemplate = new QPlainTextEdit(this);
+    mTemplate = new TemplateView(this);
     mTemplate->setObjectName(QStringLiteral("rtbTemplate"));
     mTemplate->setAccessibleName(QStringLiteral("Template"));
-    mTemplate->setReadOnly(true);
-    mTemplate->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    mTemplate->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    mTemplate->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mTemplate->setTabChangesFocus(true);
     ui::SetGeometryTwips(mTemplate, designed.templateText);
 
     mGrid = new ui::TemplateGrid(this);
@@ -143,7 +147,7 @@ void FTessary::CreateControls()
         if (!mWaiting)
             SortByColumn(column);
     });
-    connect(mGrid, &ui::TemplateGrid::DeletePressed, this, [this] { RunToolbarCommand(3); });
+    connect(mGrid, &ui::TemplateGrid::DeletePressed, this, [this] { RunCommand(Command::Delete); });
 
     mUrl = new LinkLabel(QString::fromLatin1(WebSiteHost), this);
     mUrl->setObjectName(QStringLiteral("lblURL"));
@@ -174,12 +178,12 @@ void FTessary::CreateToolbar()
                                                             QIcon(QString::fromLatin1(b.fallback))),
                                            tip);
         action->setToolTip(tip);
-        action->setObjectName(QStringLiteral("Toolbar1(%1)").arg(index));
+        action->setObjectName(ActionName(Command(index)));
         if (!b.shortcut.isEmpty()) {
             action->setShortcut(b.shortcut);
             action->setShortcutContext(Qt::WindowShortcut);
         }
-        connect(action, &QAction::triggered, this, [this, index] { RunToolbarCommand(index); });
+        connect(action, &QAction::triggered, this, [this, index] { RunCommand(Command(index)); });
         if (auto* button = mToolbar->widgetForAction(action)) {
             button->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard
             button->setAccessibleName(tip);
@@ -244,14 +248,16 @@ void FTessary::ShowSelectedTemplate()
     const auto record = mTemplates->Item(uid);
     mNumber->setText(QString::number(record->Number()));
     mDescription->setText(record->Description());
-    mTemplate->setPlainText(record->Template());
+    mTemplate->ShowText(record->Template());
+    mShown = record;
 }
 
 void FTessary::ClearFields()
 {
     mNumber->clear();
     mDescription->clear();
-    mTemplate->clear();
+    mTemplate->ShowText(QString());
+    mShown.reset();
 }
 
 void FTessary::SelectByUID(const QString& uid)
@@ -327,35 +333,37 @@ void FTessary::resizeEvent(QResizeEvent* event)
 
 // ---- commands -------------------------------------------------------------
 
-void FTessary::RunToolbarCommand(int index)
+void FTessary::RunCommand(Command command)
 {
     // While a write settles, commands wait for the list to be rebuilt.
     if (mWaiting)
         return;
-    ui::Guarded(this, [this, index] {
+    ui::Guarded(this, [this, command] {
         // A reload that failed after a write left no collection: read the library again first.
-        if (!mTemplates && index >= 2 && index <= 4)
+        if (!mTemplates && (command == Command::Add || command == Command::Delete || command == Command::Change))
             Reload();
-        switch (index) {
-        case 1: SearchTemplates(); break;
-        case 2: AddTemplate(); break;
-        case 3: DeleteTemplate(); break;
-        case 4: ChangeTemplate(); break;
-        case 5: CopyTemplate(); break;
-        case 6: PreviewInBrowser(); break;
-        case 7: StartCalculator(); break;
-        case 8: StartPigmora(); break;
-        default: break;
+        switch (command) {
+        case Command::Search: SearchTemplates(); break;
+        case Command::Add: AddTemplate(); break;
+        case Command::Delete: DeleteTemplate(); break;
+        case Command::Change: ChangeTemplate(); break;
+        case Command::Copy: CopyTemplate(); break;
+        case Command::Preview: PreviewInBrowser(); break;
+        case Command::Calculator: StartCalculator(); break;
+        case Command::Pigmora: StartPigmora(); break;
         }
     });
 }
 
 void FTessary::Reload()
 {
+    mTemplates.reset(); // one library in memory at a time
     auto templates = std::make_shared<CTemplates>();
     templates->Load();
     mTemplates = std::move(templates);
     FillGrid();
+    // Filling the list leaves its last row current; the callers select what they show.
+    SelectRow(mGrid->Rows() - 1);
 }
 
 void FTessary::PostWriteWait()
@@ -375,33 +383,113 @@ void FTessary::PostWriteWait()
     mWaiting = false;
 }
 
-bool FTessary::EditAndWrite(bool addMode, const QString& uid, QString* writtenNumber)
+void FTessary::TellAboutOtherProgram(const QString& what)
 {
+    ui::MessageBox::Exclaim(this, what, QStringLiteral("Changed by Another Program"));
+}
+
+FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
+{
+    const bool changing = shown != nullptr;
+    FAdd::Typed typed;    // what goes back into the editor when it opens again
+    QString replacedNote; // said once, with whatever comes next
+    bool openEditor = true;
     QString number, description, text;
-    bool again = false;
-    for (;;) {
-        FAdd editor(this);
-        editor.Prepare(mTemplates, addMode, uid);
-        if (again)
-            editor.Restore(number, description, text);
-        editor.exec();
-        if (!editor.Saved())
-            return false;
-        number = editor.NumberText();
-        description = editor.DescriptionText();
-        text = editor.TemplateText();
+    // Reads the library again; a library that cannot be read leaves no collection,
+    // and nothing is written until it can be.
+    auto readAgain = [this] {
         try {
-            if (addMode)
-                mTemplates->InsertTemplate(number, description, text);
+            Reload();
+        } catch (const Failure& f) {
+            ui::MessageBox::Error(this, f.Message());
+        }
+        return mTemplates != nullptr;
+    };
+    for (;;) {
+        if (!mTemplates)
+            readAgain();
+        if (openEditor) {
+            FAdd editor(this);
+            editor.Prepare(mTemplates, !shown, shown ? QString::number(shown->UID()) : QString());
+            editor.Restore(typed);
+            editor.exec();
+            if (!editor.Saved())
+                return {};
+            number = editor.NumberText();
+            description = editor.DescriptionText();
+            text = editor.TemplateText();
+        }
+        typed = {number, description, text};
+        openEditor = true;
+        if (!mTemplates)
+            continue;
+        try {
+            if (shown)
+                mTemplates->UpdateTemplate(*shown, number, description, text);
             else
-                mTemplates->UpdateTemplate(uid, number, description, text);
-            *writtenNumber = number;
-            return true;
-        } catch (const Failure& e) {
-            // Nothing the user typed is thrown away: the editor opens again with it.
-            // A failed write changes nothing in the library, so the list is still right.
-            ui::MessageBox::Error(this, e.Message());
-            again = true;
+                mTemplates->InsertTemplate(number, description, text);
+            if (!replacedNote.isEmpty())
+                TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again and saved the template there."));
+            return {true, number, changing && !shown};
+        } catch (const Failure& f) {
+            const bool firstReplace = replacedNote.isEmpty();
+            const QString said = firstReplace ? f.Message() : replacedNote + QStringLiteral("\n\n") + f.Message();
+            replacedNote.clear();
+            switch (f.WhatKind()) {
+            case Failure::Kind::Replaced:
+                if (firstReplace && readAgain()) {
+                    // Another file has the library's name now: go on with it, checked against
+                    // what the user was shown. A new template's number must still be free there.
+                    replacedNote = f.Message();
+                    openEditor = !shown && JudgeNumber(number, mTemplates.get(), QString()) != NumberVerdict::Acceptable;
+                    if (openEditor) {
+                        TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again. ") +
+                                              VerdictText(NumberVerdict::Taken));
+                        replacedNote.clear();
+                    }
+                    continue;
+                }
+                ui::MessageBox::Error(this, said);
+                continue;
+            case Failure::Kind::Changed: {
+                // The user's own edits go over the version now in the library; what they left
+                // alone shows that version.
+                std::shared_ptr<const CTemplate> now;
+                if (readAgain()) {
+                    try {
+                        now = mTemplates->Item(QString::number(shown->UID()));
+                    } catch (const Failure&) { // gone meanwhile too
+                    }
+                }
+                if (now) {
+                    typed = {};
+                    if (number != QString::number(shown->Number()))
+                        typed.number = number;
+                    if (description != shown->Description())
+                        typed.description = description;
+                    if (text != shown->Template())
+                        typed.text = text;
+                    shown = now;
+                } else {
+                    shown.reset(); // the editor offers to save the texts as a new template
+                }
+                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain +
+                                      QStringLiteral(" The editor opens again with your changes over the newer "
+                                                     "version: save to keep them, or cancel to keep the newer version."));
+                continue;
+            }
+            case Failure::Kind::Deleted:
+                readAgain();
+                shown.reset();
+                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain +
+                                      QStringLiteral(" The editor opens again with your text: save it as a new "
+                                                     "template, or cancel."));
+                continue;
+            case Failure::Kind::Plain:
+                // A failed write changes nothing in the library, so the list is still right.
+                ui::MessageBox::Error(this, said);
+                continue;
+            }
         }
     }
 }
@@ -428,13 +516,12 @@ void FTessary::SearchTemplates()
 
 void FTessary::AddTemplate()
 {
-    QString number;
-    if (EditAndWrite(true, QString(), &number)) {
+    const Written written = EditAndWrite(nullptr);
+    if (written.saved) {
         if (!SettleAndReload())
             return;
-        // Select by the number as the list writes it: 014 and 14.0 are 14.
-        const auto whole = WholeNumber(number);
-        SelectByNumber(whole ? QString::number(*whole) : number);
+        // The number as typed: 014 finds no row, since the list writes 14.
+        SelectByNumber(written.number);
     }
     ScrollToSelected();
 }
@@ -442,38 +529,73 @@ void FTessary::AddTemplate()
 void FTessary::ChangeTemplate()
 {
     const QString uid = GetSelectedUID();
-    if (uid.isEmpty()) // no template selected
+    if (uid.isEmpty() || !mTemplates) // no template selected
         return;
-    QString number;
-    if (EditAndWrite(false, uid, &number) && !SettleAndReload())
+    const Written written = EditAndWrite(mTemplates->Item(uid));
+    if (written.saved && !SettleAndReload())
         return;
-    SelectByUID(uid);
+    if (written.addedInstead)
+        SelectByNumber(written.number);
+    else
+        SelectByUID(uid);
 }
 
 void FTessary::DeleteTemplate()
 {
-    if (GetSelectedUID().isEmpty()) // no template selected
+    // The header row of a list with templates names none: nothing to delete.
+    const QString uid = GetSelectedUID();
+    if (uid.isEmpty() && mGrid->Rows() > 1)
         return;
     if (!ui::MessageBox::OkCancel(this, QStringLiteral("Are you sure you want to delete this template?"),
                                   QStringLiteral("OK to Delete?")))
         return;
-    const QString uid = GetSelectedUID();
     const int row = mGrid->CurrentRow();
-    mTemplates->Remove(uid);
-    mTemplates.reset(); // one library in memory at a time
+    if (uid.isEmpty()) { // an empty list: nothing is found, and the list is read again
+        mTemplates->Remove(uid);
+        Reload();
+        ClearFields();
+        return;
+    }
+    const auto shown = mTemplates->Item(uid);
+    QString replacedNote;
+    for (;;) {
+        try {
+            mTemplates->Remove(*shown);
+            break;
+        } catch (const Failure& f) {
+            if (f.WhatKind() == Failure::Kind::Replaced && replacedNote.isEmpty()) {
+                // Another file has the library's name now: delete the template there if it
+                // still is what the user was shown.
+                replacedNote = f.Message();
+                Reload();
+                continue;
+            }
+            if (f.WhatKind() == Failure::Kind::Plain && replacedNote.isEmpty())
+                throw;
+            Reload();
+            SelectByUID(uid);
+            ScrollToSelected();
+            const QString said = replacedNote.isEmpty() ? f.Message() : replacedNote + QStringLiteral("\n\n") + f.Message();
+            TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain);
+            return;
+        }
+    }
     Reload();
     SelectRow(row > 0 && row < mGrid->Rows() ? row : row - 1);
     if (mGrid->Rows() > 1)
         ShowCurrentRow();
     else
         ClearFields();
+    if (!replacedNote.isEmpty())
+        TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again and deleted the template there."));
 }
 
 void FTessary::CopyTemplate()
 {
+    // Exactly the shown template's text, line ends and all.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(mTemplate->toPlainText());
+    clipboard->setText(mShown ? mShown->Template() : QString());
 }
 
 void FTessary::StartCalculator() { StartCompanion(QStringLiteral("Calc")); }
@@ -494,14 +616,16 @@ void FTessary::StartCompanion(const QString& name)
 void FTessary::PreviewInBrowser()
 {
     const QString path = ProgramDirectory() + QStringLiteral("/Preview.html");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // All or nothing: a full disk leaves the previous preview, never an empty file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
-    // The byte order mark tells the browser the page is UTF-8.
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + mTemplate->toPlainText().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    // The byte order mark tells the browser the page is UTF-8; then the shown template's text exactly.
+    file.write(QByteArrayLiteral("\xEF\xBB\xBF"));
+    if (mShown)
+        file.write(mShown->PlainTemplateBytes());
+    if (!file.commit())
         throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
-    file.close();
     OpenLink(path, true);
 }
 
@@ -546,6 +670,5 @@ void FTessary::closeEvent(QCloseEvent* event)
         if (mWaitLoop)
             mWaitLoop->quit();
     }
-    QApplication::restoreOverrideCursor();
     event->accept();
 }

@@ -2,17 +2,20 @@
 
 #include "MainLayout.h"
 
+#include <QString>
 #include <QWidget>
 #include <memory>
 
+class CTemplate;
 class CTemplates;
 class LinkLabel;
+class QAction;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QTimer;
 class QToolBar;
-class QEventLoop;
+class TemplateView;
 namespace ui {
 class TemplateGrid;
 }
@@ -26,6 +29,11 @@ public:
     static constexpr double DesignedClientWidth = 8925;
     static constexpr double DesignedClientHeight = 6045;
 
+    // The toolbar's commands in toolbar order; a button's index counts from 1.
+    enum class Command { Search = 1, Add, Delete, Change, Copy, Preview, Calculator, Pigmora };
+    // The object name of a command's toolbar action, "Toolbar1(index)".
+    static QString ActionName(Command command);
+
     explicit FTessary(QWidget* parent = nullptr);
     ~FTessary() override;
 
@@ -35,9 +43,15 @@ public:
     void PreviewInBrowser();
     void OpenLink(const QString& webSiteStr, bool openNew);
 
-    // The toolbar's commands by button, counted from 1.
-    void RunToolbarCommand(int index);
+    // True while a write settles, before the list is read again.
     bool IsWaiting() const { return mWaiting; }
+
+    // Selecting and showing a template as the commands do; rows count from 1,
+    // 0 is the header. A number or UID text must read as the list writes it.
+    void SelectRow(int row);
+    void SelectByUID(const QString& uid);
+    void SelectByNumber(const QString& number);
+    void ScrollToSelected();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -45,26 +59,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TestFTessary;
-    friend class TestCommands;
+    // The benchmark times the inner steps of a reload one by one.
     friend class TessaryBench;
 
     void CreateControls();
     void CreateToolbar();
 
     void FillGrid();
-    void SelectRow(int row);
     QString GetSelectedUID() const;
     void ShowSelectedTemplate();
     void ClearFields();
-    void SelectByUID(const QString& uid);
-    void SelectByNumber(const QString& number);
-    void ScrollToSelected();
     void ShowCurrentRow();
     void SortByColumn(int column);
     void ArrangeControls();
     MainLayout CurrentLayout() const;
 
+    void RunCommand(Command command);
     void SearchTemplates();
     void AddTemplate();
     void ChangeTemplate();
@@ -80,11 +90,22 @@ private:
     // After an add or change: the wait, then the library read anew. False when
     // the window was closed meanwhile.
     bool SettleAndReload();
-    // Runs the editor until its texts are written or the user gives up; a failed
-    // write shows the store's message and opens the editor again with the texts.
-    bool EditAndWrite(bool addMode, const QString& uid, QString* writtenNumber);
+
+    // What an add or change ended with.
+    struct Written {
+        bool saved = false;
+        QString number;       // the number text as typed
+        bool addedInstead = false; // the changed template was gone, and the text was added as a new one
+    };
+    // Runs the editor until its texts are written or the user gives up. Nothing
+    // the user typed is lost: a failed write shows why and opens the editor again
+    // with the texts; a template another program changed or deleted meanwhile is
+    // read again first, so the user decides knowingly.
+    Written EditAndWrite(std::shared_ptr<const CTemplate> shown);
+    void TellAboutOtherProgram(const QString& what);
 
     std::shared_ptr<CTemplates> mTemplates;
+    std::shared_ptr<const CTemplate> mShown; // the template in the detail fields
     bool mDelayDone = false;
     bool mWaiting = false;
     bool mClosing = false;
@@ -95,7 +116,7 @@ private:
     QLabel* mDescriptionLabel = nullptr;
     QLineEdit* mNumber = nullptr;
     QLineEdit* mDescription = nullptr;
-    QPlainTextEdit* mTemplate = nullptr;
+    TemplateView* mTemplate = nullptr;
     ui::TemplateGrid* mGrid = nullptr;
     LinkLabel* mUrl = nullptr;
     QLabel* mHost = nullptr;

@@ -396,7 +396,7 @@ void TestFAdd::restoreRefillsTheBoxes()
     QFETCH(QString, number);
     Editor e([&](FAdd& d) {
         d.Prepare(Collection({{1, 7}, {2, 12}}), addMode, uid);
-        d.Restore(number, QStringLiteral(" typed "), QStringLiteral("typed\ntext"));
+        d.Restore({number, QStringLiteral(" typed "), QStringLiteral("typed\ntext")});
     });
     QCOMPARE(e.number->text(), number);
     QCOMPARE(e.description->text(), QStringLiteral(" typed "));

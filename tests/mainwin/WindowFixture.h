@@ -3,6 +3,7 @@
 #include "FTessary.h"
 #include "TemplateGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,6 +38,14 @@ struct MainControls {
     }
     QString Shown() const { return number->text() + QLatin1Char('|') + description->text(); }
 };
+
+// Runs a command as its toolbar button does: through the action, found by name.
+inline void Trigger(QWidget* window, FTessary::Command command)
+{
+    auto* action = window->findChild<QAction*>(FTessary::ActionName(command));
+    QVERIFY2(action, qPrintable(FTessary::ActionName(command)));
+    action->trigger();
+}
 
 // Acts on the next modal dialog of type T as soon as it is open.
 template <typename T>

@@ -72,9 +72,9 @@ void TestBrowser::previewOpensTextInBrowser()
     if (!mWithBrowser)
         QSKIP("needs the stub browser");
     const QString body = QStringLiteral("<h1>Grüße</h1>\n<p>Bob's page</p>");
-    mLib->Create({{1, "one", body}});
+    mLib->Create({{1, "one", body}, {2, "two", "second"}});
     auto w = OpenMainWindow();
-    w->RunToolbarCommand(6);
+    Trigger(w.get(), FTessary::Command::Preview);
     QVERIFY(ui::MessageBox::ShownBoxes().isEmpty());
     const QString preview = mLib->Dir() + QStringLiteral("/Preview.html");
     QTRY_VERIFY(QFile::exists(ArgsFile()));
@@ -87,10 +87,10 @@ void TestBrowser::previewOpensTextInBrowser()
     QCOMPARE(QString::fromUtf8(written.mid(3)), body);
 
     // A second preview replaces the file and starts the browser again.
-    w->findChild<QPlainTextEdit*>("rtbTemplate")->setPlainText(QString());
-    w->RunToolbarCommand(6);
+    w->SelectByNumber(QStringLiteral("2"));
+    Trigger(w.get(), FTessary::Command::Preview);
     QTRY_COMPARE(TestLibrary::FileBytes(ArgsFile()).count("Preview.html"), 2);
-    QCOMPARE(TestLibrary::FileBytes(preview), QByteArray("\xEF\xBB\xBF"));
+    QCOMPARE(TestLibrary::FileBytes(preview), QByteArray("\xEF\xBB\xBFsecond"));
 }
 
 void TestBrowser::linkOpensWebSiteAndFlashesRed()
@@ -118,7 +118,7 @@ void TestBrowser::unwritableProgramDirectoryIsReported()
     // A folder where the preview file belongs cannot be written over, not even by root.
     QVERIFY(QDir(mLib->Dir()).mkdir(QStringLiteral("Preview.html")));
     auto w = OpenMainWindow();
-    w->RunToolbarCommand(6);
+    Trigger(w.get(), FTessary::Command::Preview);
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     QVERIFY(ui::MessageBox::ShownBoxes().first().text.contains(QStringLiteral("Preview.html")));
     QVERIFY(w->isVisible());
@@ -130,7 +130,7 @@ void TestBrowser::noBrowser()
         QSKIP("runs with the noBrowser argument");
     mLib->Create({{1, "one", "text"}});
     auto w = OpenMainWindow();
-    w->RunToolbarCommand(6);
+    Trigger(w.get(), FTessary::Command::Preview);
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     const auto shown = ui::MessageBox::ShownBoxes().first();
     QCOMPARE(shown.text, QStringLiteral("Could not open your browser!"));

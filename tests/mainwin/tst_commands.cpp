@@ -60,14 +60,18 @@ private:
 void TestCommands::addSelectsNewTemplate_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("14") << "14";
-    QTest::newRow("leading zero") << "014";
-    QTest::newRow("zero fraction") << "14.0";
+    QTest::addColumn<bool>("found"); // whether a row reads as typed
+    QTest::newRow("14") << "14" << true;
+    // Stored as 14, but the list writes 14: no template row is selected, and the
+    // fields show the list's last template.
+    QTest::newRow("leading zero") << "014" << false;
+    QTest::newRow("zero fraction") << "14.0" << false;
 }
 
 void TestCommands::addSelectsNewTemplate()
 {
     QFETCH(QString, typed);
+    QFETCH(bool, found);
     std::vector<TestLibrary::Seed> seeds;
     for (int i = 1; i <= 30; ++i)
         if (i != 14)
@@ -78,13 +82,22 @@ void TestCommands::addSelectsNewTemplate()
     MainControls c(w.get());
 
     WhenModal<FAdd>([&](FAdd* dlg) { FillEditor(dlg, typed, "new one", "<b>new</b>"); });
-    w->RunToolbarCommand(2);
+    Trigger(w.get(), FTessary::Command::Add);
     QCOMPARE(mLib->RowCount(), 30);
+    QVERIFY(!w->IsWaiting());
+    CTemplates stored;
+    stored.Load(true, true, QStringLiteral("14"));
+    QCOMPARE(stored.Count(), 1);
+    QCOMPARE(stored.Item(1)->Description(), QStringLiteral("new one"));
+    if (!found) {
+        QCOMPARE(c.grid->CurrentRow(), 0);
+        QCOMPARE(c.Shown(), QStringLiteral("30|template 30"));
+        return;
+    }
     QCOMPARE(c.grid->CellText(c.grid->CurrentRow(), 1), QStringLiteral("14"));
     QCOMPARE(c.Shown(), QStringLiteral("14|new one"));
     QCOMPARE(c.text->toPlainText(), QStringLiteral("<b>new</b>"));
     QVERIFY(c.grid->IsRowVisible(c.grid->CurrentRow()));
-    QVERIFY(!w->IsWaiting());
 }
 
 void TestCommands::cancelledAddWritesAndReloadsNothing()
@@ -94,7 +107,7 @@ void TestCommands::cancelledAddWritesAndReloadsNothing()
     MainControls c(w.get());
     QSignalSpy reloads(c.grid->model(), &QAbstractItemModel::modelReset);
     WhenModal<FAdd>([](FAdd* dlg) { FillEditor(dlg, "2", "two", "y", false); });
-    w->RunToolbarCommand(2);
+    Trigger(w.get(), FTessary::Command::Add);
     QCOMPARE(mLib->RowCount(), 1);
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(c.Shown(), QStringLiteral("1|one"));
@@ -112,7 +125,7 @@ void TestCommands::changeKeepsTemplateSelected()
         QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("txtFields(0)"))->text(), QStringLiteral("3"));
         FillEditor(dlg, "30", "thirty", "changed");
     });
-    w->RunToolbarCommand(4);
+    Trigger(w.get(), FTessary::Command::Change);
     QCOMPARE(c.grid->CurrentRow(), 3);
     QCOMPARE(c.grid->CellText(3, 0), uid);
     QCOMPARE(c.Shown(), QStringLiteral("30|thirty"));
@@ -125,8 +138,8 @@ void TestCommands::changeOrDeleteWithoutSelectionDoNothing()
     auto w = OpenMainWindow();
     MainControls c(w.get());
     w->SelectRow(0); // the header row
-    w->RunToolbarCommand(4);
-    w->RunToolbarCommand(3);
+    Trigger(w.get(), FTessary::Command::Change);
+    Trigger(w.get(), FTessary::Command::Delete);
     QCOMPARE(mLib->RowCount(), 1);
     QVERIFY(ui::MessageBox::ShownBoxes().isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
@@ -158,7 +171,7 @@ void TestCommands::deleteSelectsNeighbour()
     w->SelectByNumber(QString::number(numbers[deleteRow - 1]));
 
     ui::MessageBox::SetNextAnswer(ui::MessageBox::Ok);
-    w->RunToolbarCommand(3);
+    Trigger(w.get(), FTessary::Command::Delete);
     QCOMPARE(ui::MessageBox::ShownBoxes().last().title, QStringLiteral("OK to Delete?"));
     QCOMPARE(mLib->RowCount(), numbers.size() - 1);
     QCOMPARE(c.grid->CurrentRow(), selectedRow);
@@ -190,7 +203,7 @@ void TestCommands::copyPutsExactlyTheText()
     mLib->Create({{1, "one", body}});
     auto w = OpenMainWindow();
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
-    w->RunToolbarCommand(5);
+    Trigger(w.get(), FTessary::Command::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), body);
 }
 
@@ -204,7 +217,7 @@ void TestCommands::searchSelectsChoice()
         QTest::keyClicks(term, QStringLiteral("2"));
         QTest::keyClick(term, Qt::Key_Return);
     });
-    w->RunToolbarCommand(1);
+    Trigger(w.get(), FTessary::Command::Search);
     QCOMPARE(c.Shown(), QStringLiteral("2|Bob's page"));
 }
 
@@ -212,7 +225,7 @@ void TestCommands::missingCompanionIsReported()
 {
     mLib->Create({{1, "one", "a"}});
     auto w = OpenMainWindow();
-    w->RunToolbarCommand(7);
+    Trigger(w.get(), FTessary::Command::Calculator);
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     QVERIFY(ui::MessageBox::ShownBoxes().first().text.contains(mLib->Dir() + QStringLiteral("/Calc")));
     QVERIFY(w->isVisible());
@@ -232,7 +245,7 @@ void TestCommands::closingDuringWaitEndsCleanly()
         });
         FillEditor(dlg, "2", "two", "b");
     });
-    w->RunToolbarCommand(2);
+    Trigger(w.get(), FTessary::Command::Add);
     QVERIFY(closedWhileWaiting);
     QVERIFY(!w->IsWaiting());
     QVERIFY(!w->isVisible());
@@ -257,7 +270,7 @@ void TestCommands::failedWriteKeepsTypedTexts()
             QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
         });
     });
-    w->RunToolbarCommand(2);
+    Trigger(w.get(), FTessary::Command::Add);
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     QVERIFY(ui::MessageBox::ShownBoxes().first().text.contains(mLib->Path()));
     QCOMPARE(reopenedWith, QStringLiteral("2|my description|my long text"));

@@ -99,7 +99,7 @@ private:
         } else if (dice < 60) {
             // A toolbar command: every command but those that start other programs.
             if (target == mMain)
-                static_cast<FTessary*>(mMain)->RunToolbarCommand(1 + int(mRandom.bounded(6)));
+                Trigger(mMain, FTessary::Command(1 + int(mRandom.bounded(6))));
         } else {
             const QPoint at(int(mRandom.bounded(qMax(1, target->width()))), int(mRandom.bounded(qMax(1, target->height()))));
             QWidget* child = target->childAt(at);
