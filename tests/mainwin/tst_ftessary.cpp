@@ -4,7 +4,9 @@
 #include "TestLibrary.h"
 #include "WindowFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -34,6 +36,7 @@ private slots:
     void controlsHaveNamesAndSpokenNames();
     void startCreatesMissingLibraryOnlyWhenAsked();
     void startLeavesBadLibraryUntouched();
+    void startOffersNothingOverALinkToNothing();
 
 private:
     std::unique_ptr<TestLibrary> mLib;
@@ -224,6 +227,19 @@ void TestFTessary::startLeavesBadLibraryUntouched()
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     QVERIFY(ui::MessageBox::ShownBoxes().first().text.contains(mLib->Path()));
     QCOMPARE(TestLibrary::FileBytes(mLib->Path()), junk);
+}
+
+void TestFTessary::startOffersNothingOverALinkToNothing()
+{
+    // The library on a drive that is not mounted: say so, and make nothing in its place.
+    const QString target = mLib->Dir() + QStringLiteral("/unmounted/Tessary.mdb");
+    QVERIFY(QFile::link(target, mLib->Path()));
+    QVERIFY(!Main());
+    QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
+    const QString said = ui::MessageBox::ShownBoxes().first().text;
+    QVERIFY2(said.contains(mLib->Path()) && said.contains(target) && said.contains(QStringLiteral("mounted")), qPrintable(said));
+    QCOMPARE(QFileInfo(mLib->Path()).symLinkTarget(), target);
+    QCOMPARE(QDir(mLib->Dir()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"Tessary.mdb"});
 }
 
 QTEST_MAIN(TestFTessary)
