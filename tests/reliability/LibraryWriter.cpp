@@ -1,7 +1,9 @@
 // A second program on the library, for the crash and the two-process tests.
 //   churn PATH SEED          writes forever; announces each write before it and reports it after it
-//   insert PATH FIRST COUNT [PAUSE]  inserts COUNT templates numbered from FIRST, reporting each,
-//                                    PAUSE milliseconds apart
+//   insert PATH FIRST COUNT [go]  inserts COUNT templates numbered from FIRST, reporting each as it
+//                                 returns; a write refused because another program holds the library
+//                                 is reported and tried again. With "go" it says "ready" once loaded
+//                                 and waits for a line on stdin, so several writers start together.
 //   list PATH                prints number and description of every template
 //   lock PATH MS             holds an exclusive lock for MS milliseconds (or until stdin closes)
 // Every line goes out in one write(2), so a kill never leaves half a report.
@@ -76,15 +78,28 @@ int Churn(const QString& path, quint32 seed)
     }
 }
 
-int Insert(const QString& path, qint32 first, int count, int pauseMs)
+int Insert(const QString& path, qint32 first, int count, bool onGo)
 {
     CTemplates store(path);
     store.Load();
+    if (onGo) {
+        Say(QStringLiteral("ready"));
+        char c = 0;
+        while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+        }
+    }
     for (qint32 n = first; n < first + count; ++n) {
-        store.InsertTemplate(QString::number(n), writer::Description(n, 0), writer::Body(n, 0));
+        for (;;) {
+            try {
+                store.InsertTemplate(QString::number(n), writer::Description(n, 0), writer::Body(n, 0));
+                break;
+            } catch (const StoreError& e) {
+                if (!writer::IsLockRefusal(e.Message()))
+                    throw;
+                Say(QStringLiteral("R %1").arg(n));
+            }
+        }
         Say(QStringLiteral("I %1").arg(n));
-        if (pauseMs > 0)
-            ::usleep(useconds_t(pauseMs) * 1000);
     }
     return 0;
 }
@@ -123,8 +138,8 @@ int main(int argc, char** argv)
     try {
         if (args.size() == 3 && args[0] == "churn")
             return Churn(args[1], args[2].toUInt());
-        if ((args.size() == 4 || args.size() == 5) && args[0] == "insert")
-            return Insert(args[1], args[2].toInt(), args[3].toInt(), args.value(4).toInt());
+        if ((args.size() == 4 || (args.size() == 5 && args[4] == "go")) && args[0] == "insert")
+            return Insert(args[1], args[2].toInt(), args[3].toInt(), args.size() == 5);
         if (args.size() == 2 && args[0] == "list")
             return List(args[1]);
         if (args.size() == 3 && args[0] == "lock")
