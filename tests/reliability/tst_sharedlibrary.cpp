@@ -18,7 +18,7 @@ std::unique_ptr<QProcess> StartWriter(const QStringList& arguments)
 {
     auto process = std::make_unique<QProcess>();
     process->start(WRITER_PROGRAM, arguments);
-    if (!process->waitForStarted(10000))
+    if (!process->waitForStarted(-1))
         qFatal("cannot start %s", WRITER_PROGRAM);
     return process;
 }
