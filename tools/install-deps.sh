@@ -10,6 +10,7 @@ packages=(
   libglib2.0-dev
   xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2
   libbenchmark-dev
+  locales # the sources of the locale the number text test makes with localedef
 )
 
 missing=()

@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <source_location>
 
 // The real main window over the test's library, shown offscreen.
 inline std::unique_ptr<FTessary> OpenMainWindow()
@@ -47,18 +50,66 @@ inline void Trigger(QWidget* window, FTessary::Command command)
     action->trigger();
 }
 
-// Acts on the next modal dialog of type T as soon as it is open.
+// Acts once on the next modal dialog of type T, and sees that the dialog closes.
+// The dialog opens inside the command the test runs next, and the action runs in
+// its event loop. An action that fails a check, or leaves the dialog open, gets
+// the dialog rejected: the command returns and the test function ends with its
+// failure, instead of the open dialog hanging the whole test program. After the
+// command the test verifies that the action ran to its end:
+//
+//     WhenModal<FAdd> editor([&](FAdd* dlg) { ... });
+//     Trigger(w.get(), FTessary::Command::Add);
+//     QVERIFY(editor.Ran());
+//
+// For a dialog that opens only after another one, arm it from the first action:
+// declare std::optional<WhenModal<T>> up front and assign it there.
 template <typename T>
-void WhenModal(std::function<void(T*)> act)
+class WhenModal
 {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
+public:
+    explicit WhenModal(std::function<void(T*)> act, std::source_location where = std::source_location::current())
+        : mState(std::make_unique<State>())
+    {
+        State* s = mState.get();
+        s->act = std::move(act);
+        s->where = where;
+        // Looks again until the dialog is up; the command may open it only after other events.
+        s->timer.setInterval(10);
+        QObject::connect(&s->timer, &QTimer::timeout, &s->timer, [s] { s->Look(); });
+        s->timer.start();
+    }
+
+    // True once the action has run to its end without a failed check.
+    bool Ran() const { return mState->ran; }
+
+private:
+    struct State {
+        std::function<void(T*)> act;
+        std::source_location where;
+        QTimer timer;
+        bool ran = false;
+
+        void Look()
+        {
+            QPointer<T> dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            timer.stop(); // the action runs once, whatever it does
             act(dlg);
+            ran = !QTest::currentTestFailed();
+            if (!dlg || !dlg->isVisible())
+                return;
+            if (ran) {
+                ran = false;
+                const QByteArray message = QByteArray("WhenModal: the action left the ")
+                                           + T::staticMetaObject.className() + " dialog open";
+                QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+            }
+            if (auto* d = qobject_cast<QDialog*>(dlg.data()))
+                d->reject();
+            if (dlg && dlg->isVisible()) // a dialog that refuses to be rejected still ends when hidden
+                dlg->hide();
         }
-    });
-    timer->start();
-}
+    };
+    std::unique_ptr<State> mState;
+};

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <SQLiteCpp/Database.h>
+#include <optional>
 
 namespace {
 
@@ -81,8 +82,9 @@ void TestCommands::addSelectsNewTemplate()
     auto w = OpenMainWindow();
     MainControls c(w.get());
 
-    WhenModal<FAdd>([&](FAdd* dlg) { FillEditor(dlg, typed, "new one", "<b>new</b>"); });
+    WhenModal<FAdd> editor([&](FAdd* dlg) { FillEditor(dlg, typed, "new one", "<b>new</b>"); });
     Trigger(w.get(), FTessary::Command::Add);
+    QVERIFY(editor.Ran());
     QCOMPARE(mLib->RowCount(), 30);
     QVERIFY(!w->IsWaiting());
     CTemplates stored;
@@ -106,8 +108,9 @@ void TestCommands::cancelledAddWritesAndReloadsNothing()
     auto w = OpenMainWindow();
     MainControls c(w.get());
     QSignalSpy reloads(c.grid->model(), &QAbstractItemModel::modelReset);
-    WhenModal<FAdd>([](FAdd* dlg) { FillEditor(dlg, "2", "two", "y", false); });
+    WhenModal<FAdd> editor([](FAdd* dlg) { FillEditor(dlg, "2", "two", "y", false); });
     Trigger(w.get(), FTessary::Command::Add);
+    QVERIFY(editor.Ran());
     QCOMPARE(mLib->RowCount(), 1);
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(c.Shown(), QStringLiteral("1|one"));
@@ -121,11 +124,12 @@ void TestCommands::changeKeepsTemplateSelected()
     w->SelectByNumber(QStringLiteral("3"));
     const QString uid = c.grid->CellText(c.grid->CurrentRow(), 0);
 
-    WhenModal<FAdd>([](FAdd* dlg) {
+    WhenModal<FAdd> editor([](FAdd* dlg) {
         QCOMPARE(dlg->findChild<QLineEdit*>(QStringLiteral("txtFields(0)"))->text(), QStringLiteral("3"));
         FillEditor(dlg, "30", "thirty", "changed");
     });
     Trigger(w.get(), FTessary::Command::Change);
+    QVERIFY(editor.Ran());
     QCOMPARE(c.grid->CurrentRow(), 3);
     QCOMPARE(c.grid->CellText(3, 0), uid);
     QCOMPARE(c.Shown(), QStringLiteral("30|thirty"));
@@ -212,12 +216,13 @@ void TestCommands::searchSelectsChoice()
     mLib->Create({{1, "one", "a"}, {2, "Bob's page", "b"}, {3, "three", "c"}});
     auto w = OpenMainWindow();
     MainControls c(w.get());
-    WhenModal<FSearch>([](FSearch* dlg) {
+    WhenModal<FSearch> search([](FSearch* dlg) {
         auto* term = dlg->findChild<QLineEdit*>(QStringLiteral("txtNumber"));
         QTest::keyClicks(term, QStringLiteral("2"));
         QTest::keyClick(term, Qt::Key_Return);
     });
     Trigger(w.get(), FTessary::Command::Search);
+    QVERIFY(search.Ran());
     QCOMPARE(c.Shown(), QStringLiteral("2|Bob's page"));
 }
 
@@ -235,17 +240,26 @@ void TestCommands::closingDuringWaitEndsCleanly()
 {
     mLib->Create({{1, "one", "a"}});
     auto w = OpenMainWindow();
+    // The user closes the window once the write has returned and the window waits for it
+    // to settle: watched for, not guessed by a time the write is expected to take.
     bool closedWhileWaiting = false;
-    WhenModal<FAdd>([&](FAdd* dlg) {
-        QTimer::singleShot(100, w.get(), [&] {
-            closedWhileWaiting = w->IsWaiting();
-            // The list ignores input while the write settles.
-            QTest::keyClick(w->findChild<QWidget*>("grdDataGrid"), Qt::Key_Delete);
-            w->close();
-        });
+    QTimer waitWatch;
+    waitWatch.setInterval(0);
+    QObject::connect(&waitWatch, &QTimer::timeout, w.get(), [&] {
+        if (!w->IsWaiting())
+            return;
+        waitWatch.stop();
+        closedWhileWaiting = true;
+        // The list ignores input while the write settles.
+        QTest::keyClick(w->findChild<QWidget*>("grdDataGrid"), Qt::Key_Delete);
+        w->close();
+    });
+    WhenModal<FAdd> editor([&](FAdd* dlg) {
         FillEditor(dlg, "2", "two", "b");
+        waitWatch.start();
     });
     Trigger(w.get(), FTessary::Command::Add);
+    QVERIFY(editor.Ran());
     QVERIFY(closedWhileWaiting);
     QVERIFY(!w->IsWaiting());
     QVERIFY(!w->isVisible());
@@ -262,15 +276,18 @@ void TestCommands::failedWriteKeepsTypedTexts()
     locker->exec("BEGIN EXCLUSIVE");
 
     QString reopenedWith;
-    WhenModal<FAdd>([&](FAdd* dlg) {
+    std::optional<WhenModal<FAdd>> reopened;
+    WhenModal<FAdd> editor([&](FAdd* dlg) {
         FillEditor(dlg, "2", "my description", "my long text");
-        WhenModal<FAdd>([&](FAdd* again) {
+        reopened = WhenModal<FAdd>([&](FAdd* again) {
             reopenedWith = again->NumberText() + '|' + again->DescriptionText() + '|' + again->TemplateText();
             locker.reset();
             QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton);
         });
     });
     Trigger(w.get(), FTessary::Command::Add);
+    QVERIFY(editor.Ran());
+    QVERIFY(reopened && reopened->Ran());
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     QVERIFY(ui::MessageBox::ShownBoxes().first().text.contains(mLib->Path()));
     QCOMPARE(reopenedWith, QStringLiteral("2|my description|my long text"));
@@ -303,13 +320,11 @@ void TestCommands::shortcutsRunCommands()
     QTest::keyClick(w.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the text"));
 
-    bool opened = false;
-    WhenModal<FAdd>([&](FAdd* dlg) {
-        opened = true;
+    WhenModal<FAdd> editor([&](FAdd* dlg) {
         QTest::mouseClick(dlg->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
     });
     QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
-    QTRY_VERIFY(opened);
+    QVERIFY(editor.Ran());
 }
 
 QTEST_MAIN(TestCommands)

@@ -25,6 +25,13 @@ inline std::optional<std::pair<qint32, int>> Parse(const QString& description)
     return std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
 }
 
+// A write the store refused because another program held the library past the lock wait:
+// it changed nothing, and may be tried again.
+inline bool IsLockRefusal(const QString& message)
+{
+    return message.contains(QStringLiteral("another program is using the library"));
+}
+
 // Mostly a few pages, now and then far beyond one, so a write spans many pages.
 inline QString Body(qint32 number, int version)
 {

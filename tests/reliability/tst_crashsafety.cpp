@@ -8,10 +8,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <csignal>
 #include <map>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -58,28 +56,29 @@ private slots:
 
 void TestCrashSafety::killedWriterLosesNothingReturned()
 {
-    constexpr int Kills = 50;
+    constexpr int Kills = 100;
+    constexpr int StepsPerRound = 120; // a write takes some twenty
     TestLibrary lib;
     lib.Create();
     Model model;
     QRandomGenerator rng(424242);
-    int writesSeen = 0, hotJournals = 0, pendingDone = 0;
+    int writesSeen = 0, hotJournals = 0, pendingDone = 0, unreported = 0;
 
     for (int kill = 0; kill < Kills; ++kill) {
+        // The writer kills itself at a point chosen here, counted and not timed, so every point
+        // of a write comes up on any machine: mostly right after a file step of its writes
+        // (journal pages, their sync, the journal header, the library's pages and sync, the
+        // journal's deletion), every fifth time right after a write returned, before its report.
+        const bool beforeReport = kill % 5 == 4;
+        const int at = beforeReport ? -(1 + rng.bounded(3)) : 1 + rng.bounded(StepsPerRound);
+        unreported += beforeReport;
         QProcess writer;
-        writer.start(WRITER_PROGRAM, {"churn", lib.Path(), QString::number(kill + 1)});
-        QVERIFY(writer.waitForStarted(10000));
-        QByteArray out;
-        while (!out.contains("ready\n")) {
-            QVERIFY2(writer.waitForReadyRead(10000), "the writer never got ready: " + writer.readAllStandardError());
-            out += writer.readAllStandardOutput();
-        }
-        // Now and then right away, mostly somewhere in the middle of a write.
-        std::this_thread::sleep_for(std::chrono::microseconds(rng.bounded(150000)));
-        ::kill(pid_t(writer.processId()), SIGKILL);
-        QVERIFY(writer.waitForFinished(10000));
-        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
-        out += writer.readAllStandardOutput();
+        writer.start(WRITER_PROGRAM, {"churn", lib.Path(), QString::number(kill + 1), QString::number(at)});
+        QVERIFY(writer.waitForStarted(-1));
+        QVERIFY(writer.waitForFinished(-1));
+        const QByteArray out = writer.readAllStandardOutput();
+        QVERIFY2(writer.exitStatus() == QProcess::CrashExit && out.startsWith("ready\n"),
+                 "the writer did not get to its crash: " + out.right(500) + writer.readAllStandardError());
 
         for (const QByteArray& line : out.split('\n')) {
             QVERIFY2(!line.startsWith("E "), line); // the writer itself failed
@@ -135,7 +134,10 @@ void TestCrashSafety::killedWriterLosesNothingReturned()
     }
     qInfo("%d writes returned, %d kills left a journal to roll back, %d announced writes had landed", writesSeen,
           hotJournals, pendingDone);
-    QVERIFY(writesSeen > Kills); // the kills did land between real writes
+    // The kills came between real writes, in the middle of them, and after unreported ones.
+    QVERIFY(writesSeen > Kills);
+    QVERIFY(hotJournals > 0);
+    QVERIFY(pendingDone >= unreported);
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

@@ -5,9 +5,9 @@
 #include "WriterTexts.h"
 
 #include <QProcess>
-#include <QThread>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -18,20 +18,46 @@ std::unique_ptr<QProcess> StartWriter(const QStringList& arguments)
 {
     auto process = std::make_unique<QProcess>();
     process->start(WRITER_PROGRAM, arguments);
-    if (!process->waitForStarted(10000))
+    if (!process->waitForStarted(-1))
         qFatal("cannot start %s", WRITER_PROGRAM);
     return process;
+}
+
+// Waits for the writer's "ready": it has loaded the library and waits for a line on stdin.
+bool WaitUntilReady(QProcess& process)
+{
+    while (!process.canReadLine())
+        if (!process.waitForReadyRead(-1))
+            return false;
+    return process.readLine() == "ready\n";
 }
 
 // The writer's output once it has ended; empty when it failed.
 QList<QByteArray> Finish(QProcess& process)
 {
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         qWarning("writer failed: %s %s", process.readAllStandardOutput().constData(),
                  process.readAllStandardError().constData());
         return {};
     }
     return process.readAllStandardOutput().split('\n');
+}
+
+// Does what may meet the library held by another program until it is not refused;
+// the number of refusals, or -1 when it failed for any other reason.
+int UntilNotRefused(const std::function<void()>& access)
+{
+    for (int refused = 0;; ++refused) {
+        try {
+            access();
+            return refused;
+        } catch (const Failure& e) {
+            if (!writer::IsLockRefusal(e.Message())) {
+                qWarning("%s", qPrintable(e.Message()));
+                return -1;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -133,31 +159,45 @@ void TestSharedLibrary::concurrentWritersLoseNothing()
     constexpr int Each = 150;
     TestLibrary lib;
     lib.Create();
-    // Writers a little apart, as people are: back-to-back writers can starve one another
-    // past the lock wait, which is a refusal with a clear message, not a loss.
-    auto first = StartWriter({"insert", lib.Path(), "1000", QString::number(Each), "2"});
-    auto second = StartWriter({"insert", lib.Path(), "2000", QString::number(Each), "2"});
+    // Three writers back to back, started together. Writers can starve one another past
+    // the lock wait: that write is refused with a clear message, changes nothing, and is
+    // tried again, so in the end every template is there exactly once.
+    auto first = StartWriter({"insert", lib.Path(), "1000", QString::number(Each), "go"});
+    auto second = StartWriter({"insert", lib.Path(), "2000", QString::number(Each), "go"});
+    QVERIFY(WaitUntilReady(*first));
+    QVERIFY(WaitUntilReady(*second));
+    for (auto* writer : {first.get(), second.get()}) {
+        writer->write("go\n");
+        QVERIFY(writer->waitForBytesWritten(-1)); // this process runs no event loop to send it later
+    }
 
     // Meanwhile this process writes too, and reads what the others have written so far.
+    int refused = 0;
     CTemplates mine;
     mine.Load();
     for (int n = 3000; n < 3000 + Each; ++n) {
-        mine.InsertTemplate(QString::number(n), writer::Description(n, 0), writer::Body(n, 0));
-        QThread::msleep(2);
+        const int tries = UntilNotRefused(
+            [&] { mine.InsertTemplate(QString::number(n), writer::Description(n, 0), writer::Body(n, 0)); });
+        QVERIFY(tries >= 0);
+        refused += tries;
         if (n % 10 == 0) {
             CTemplates reader;
-            reader.Load();
+            QVERIFY(UntilNotRefused([&] { reader.Load(); }) >= 0);
             for (const auto& r : reader) // every row it sees is whole
                 QVERIFY(r->Template() == writer::Body(r->Number(), 0));
         }
     }
     std::set<qint32> reported;
     for (auto* writer : {first.get(), second.get()})
-        for (const QByteArray& line : Finish(*writer))
+        for (const QByteArray& line : Finish(*writer)) {
             if (line.startsWith("I "))
                 reported.insert(line.mid(2).toInt());
+            refused += line.startsWith("R ");
+        }
     QCOMPARE(int(reported.size()), 2 * Each);
+    qInfo("%d writes were refused for the lock and tried again", refused);
 
+    // A refused write that had landed after all would show here as a second row.
     CTemplates all;
     all.Load();
     QCOMPARE(all.Count(), 3 * Each);
@@ -165,8 +205,10 @@ void TestSharedLibrary::concurrentWritersLoseNothing()
     for (const auto& r : all) {
         QCOMPARE(r->Description(), writer::Description(r->Number(), 0));
         QVERIFY(r->Template() == writer::Body(r->Number(), 0));
-        found.insert(r->Number());
+        QVERIFY2(found.insert(r->Number()).second, qPrintable(QStringLiteral("template %1 is there twice").arg(r->Number())));
     }
+    for (int n = 3000; n < 3000 + Each; ++n)
+        reported.insert(n);
     for (const qint32 n : reported)
         QVERIFY2(found.count(n), qPrintable(QStringLiteral("template %1 was reported written and is missing").arg(n)));
     QCOMPARE(lib.IntegrityCheck(), QStringLiteral("ok"));
