@@ -43,6 +43,8 @@ private slots:
     void cancelledAddWritesAndReloadsNothing();
     void changeKeepsTemplateSelected();
     void changeOrDeleteWithoutSelectionDoNothing();
+    void deleteOnEmptyListAsksAndClears_data();
+    void deleteOnEmptyListAsksAndClears();
     void deleteSelectsNeighbour_data();
     void deleteSelectsNeighbour();
     void deleteKeyAsksTheSameQuestion();
@@ -147,6 +149,32 @@ void TestCommands::changeOrDeleteWithoutSelectionDoNothing()
     QCOMPARE(mLib->RowCount(), 1);
     QVERIFY(ui::MessageBox::ShownBoxes().isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestCommands::deleteOnEmptyListAsksAndClears_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestCommands::deleteOnEmptyListAsksAndClears()
+{
+    // The same question as ever; after OK nothing is found, the list is read again
+    // (still empty) and the three fields are cleared.
+    QFETCH(bool, ok);
+    mLib->Create();
+    auto w = OpenMainWindow();
+    MainControls c(w.get());
+    QCOMPARE(c.Shown(), QStringLiteral("Number|Description"));
+    QSignalSpy reloads(c.grid->model(), &QAbstractItemModel::modelReset);
+    ui::MessageBox::SetNextAnswer(ok ? ui::MessageBox::Ok : ui::MessageBox::Cancel);
+    Trigger(w.get(), FTessary::Command::Delete);
+    QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
+    QCOMPARE(ui::MessageBox::ShownBoxes().first().title, QStringLiteral("OK to Delete?"));
+    QCOMPARE(reloads.count(), ok ? 1 : 0);
+    QCOMPARE(c.Shown(), ok ? QStringLiteral("|") : QStringLiteral("Number|Description"));
+    QCOMPARE(c.grid->Rows(), 1);
 }
 
 void TestCommands::deleteSelectsNeighbour_data()

@@ -1,0 +1,146 @@
+#include "CTemplates.h"
+#include "FAdd.h"
+#include "LibraryProbe.h"
+#include "MessageBox.h"
+#include "TestLibrary.h"
+#include "WindowFixture.h"
+
+#include <QClipboard>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace {
+
+QLineEdit* Box(FAdd* dlg, int index) { return dlg->findChild<QLineEdit*>(QStringLiteral("txtFields(%1)").arg(index)); }
+QPlainTextEdit* TextBox(FAdd* dlg) { return dlg->findChild<QPlainTextEdit*>(QStringLiteral("rtbTemplate")); }
+void Press(FAdd* dlg, const char* button) { QTest::mouseClick(dlg->findChild<QPushButton*>(button), Qt::LeftButton); }
+
+// What the user does in the editor before Save.
+enum class Edit { Nothing, Description, Number, TextAtEnd };
+
+} // namespace
+
+// Texts made by other tools, through the real window and its editor: what the
+// user did not edit is written back byte for byte, Copy and Preview hand out
+// exactly the stored text, and an edited text keeps its line ends.
+class TestExactText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { ui::MessageBox::SetAutoAnswer(true); }
+    void init()
+    {
+        mLib = std::make_unique<TestLibrary>();
+        ui::MessageBox::ClearShown();
+    }
+    void cleanup() { mLib.reset(); }
+
+    void savedAsShown_data();
+    void savedAsShown();
+    void copyAndPreviewGiveTheStoredText_data() { savedAsShown_data(); }
+    void copyAndPreviewGiveTheStoredText();
+    void editedTextKeepsItsLineEnds_data();
+    void editedTextKeepsItsLineEnds();
+
+private:
+    // Template 5 holds the value (an SQL literal) in both text columns.
+    std::unique_ptr<FTessary> Open(const QString& literal);
+    std::unique_ptr<TestLibrary> mLib;
+};
+
+std::unique_ptr<FTessary> TestExactText::Open(const QString& literal)
+{
+    probe::Exec(mLib->Path(), {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
+                               "Template TEXT)",
+                               QStringLiteral("INSERT INTO Kovell VALUES (1, 5, %1, %1)").arg(literal)});
+    return OpenMainWindow();
+}
+
+void TestExactText::savedAsShown_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QByteArray>("plain"); // the stored bytes with apostrophe markers read
+    QTest::newRow("CR LF") << "'<p>a</p>' || char(13, 10) || '<p>b</p>'" << QByteArray("<p>a</p>\r\n<p>b</p>");
+    QTest::newRow("lone CR") << "'a' || char(13) || 'b'" << QByteArray("a\rb");
+    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'" << QByteArray("a\xE2\x80\xA8" "b");
+    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'" << QByteArray("a\xE2\x80\xA9" "b");
+    QTest::newRow("no-break space") << "'a' || char(160) || 'b'" << QByteArray("a\xC2\xA0" "b");
+    QTest::newRow("invalid UTF-8") << "CAST(X'3C623EFF80E23C2F623E' AS TEXT)" << QByteArray("<b>\xFF\x80\xE2</b>");
+    QTest::newRow("blob") << "X'3C623E00FF3C2F623E'" << QByteArray("<b>\0\xFF</b>", 9);
+    QTest::newRow("apostrophe without marker") << "'Bob''s page'" << QByteArray("Bob's page");
+    QTest::newRow("trailing CR LF") << "'end' || char(13, 10)" << QByteArray("end\r\n");
+    QTest::newRow("40,000 characters on one line") << "replace(printf('%.40000c', 'x'), 'x', 'ab')"
+                                                   << QByteArray(80000, 'a').replace("aa", "ab");
+}
+
+void TestExactText::savedAsShown()
+{
+    QFETCH(QString, literal);
+    const std::unique_ptr<FTessary> w = Open(literal);
+    const QString before = probe::Cells(mLib->Path(), 1);
+
+    for (Edit edit : {Edit::Nothing, Edit::Number, Edit::Description}) {
+        WhenModal<FAdd> editor([edit](FAdd* dlg) {
+            if (edit == Edit::Number)
+                Box(dlg, 0)->setText(QStringLiteral("6"));
+            if (edit == Edit::Description)
+                QTest::keyClicks(Box(dlg, 1), QStringLiteral("!"));
+            Press(dlg, "cmdSave");
+        });
+        Trigger(w.get(), FTessary::Command::Change);
+        QVERIFY(editor.Ran());
+    }
+    // The number and the description were edited; the text went back untouched.
+    const QString after = probe::Cells(mLib->Path(), 1);
+    QCOMPARE(after.section(QStringLiteral(" | "), 2), before.section(QStringLiteral(" | "), 2));
+    QCOMPARE(after.section(QStringLiteral(" | "), 0, 0), QStringLiteral("integer 6"));
+    CTemplates stored;
+    stored.Load();
+    QVERIFY(stored.Item(1)->Description().endsWith(QLatin1Char('!')));
+}
+
+void TestExactText::copyAndPreviewGiveTheStoredText()
+{
+    QFETCH(QString, literal);
+    QFETCH(QByteArray, plain);
+    const std::unique_ptr<FTessary> w = Open(literal);
+    QGuiApplication::clipboard()->clear();
+    Trigger(w.get(), FTessary::Command::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(plain));
+    // The page is written before the browser is looked for, whether there is one or not.
+    Trigger(w.get(), FTessary::Command::Preview);
+    QCOMPARE(TestLibrary::FileBytes(mLib->Dir() + QStringLiteral("/Preview.html")), QByteArray("\xEF\xBB\xBF") + plain);
+}
+
+void TestExactText::editedTextKeepsItsLineEnds_data()
+{
+    QTest::addColumn<QString>("literal");
+    QTest::addColumn<QByteArray>("expected"); // after typing "!" at the end of the first line
+    QTest::newRow("CR LF") << "'a' || char(13, 10) || 'b' || char(13, 10)" << QByteArray("a!\r\nb\r\n");
+    QTest::newRow("lone CR") << "'a' || char(13) || 'b'" << QByteArray("a!\rb");
+    QTest::newRow("no-break space") << "'a' || char(160) || char(10) || 'b'" << QByteArray("a\xC2\xA0!\nb");
+    QTest::newRow("invalid UTF-8 becomes valid text") << "CAST(X'61FF0A62' AS TEXT)" << QByteArray("a\xEF\xBF\xBD!\nb");
+}
+
+void TestExactText::editedTextKeepsItsLineEnds()
+{
+    QFETCH(QString, literal);
+    QFETCH(QByteArray, expected);
+    const std::unique_ptr<FTessary> w = Open(literal);
+    WhenModal<FAdd> editor([](FAdd* dlg) {
+        QPlainTextEdit* box = TextBox(dlg);
+        box->setFocus();
+        QTextCursor cursor(box->document());
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        box->setTextCursor(cursor);
+        QTest::keyClicks(box, QStringLiteral("!"));
+        Press(dlg, "cmdSave");
+    });
+    Trigger(w.get(), FTessary::Command::Change);
+    QVERIFY(editor.Ran());
+    QCOMPARE(probe::Cells(mLib->Path(), 1).section(QStringLiteral(" | "), 2),
+             QStringLiteral("text ") + QString::fromLatin1(expected.toHex().toUpper()));
+}
+
+QTEST_MAIN(TestExactText)
+#include "tst_exacttext.moc"
