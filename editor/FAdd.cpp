@@ -15,13 +15,11 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QTimer>
 #include <limits>
 
 namespace {
@@ -40,7 +38,7 @@ void SetTextColor(QWidget* w, std::uint32_t oleColor)
 } // namespace
 
 FAdd::FAdd(QWidget* parent)
-    : QDialog(parent)
+    : ui::TwipsDialog(parent)
 {
     setObjectName(QStringLiteral("FAdd"));
     setWindowIcon(ui::EditorIcon());
@@ -156,24 +154,17 @@ void FAdd::SetTemplateText(const QString& text)
 
 void FAdd::done(int result)
 {
-    QDialog::done(result);
+    ui::TwipsDialog::done(result);
     // Once hidden the dialog reads the collection no more; the caller may drop it.
     mTemplates.reset();
 }
 
-void FAdd::showEvent(QShowEvent* event)
+void FAdd::OpenDialog()
 {
-    if (!mOpened) {
-        mOpened = true;
-        ui::Guarded(this, [this] { OpenDialog(); });
-        ApplyLayout();
-        // The frame is known only once the window is on screen.
-        QTimer::singleShot(0, this, [this] { ApplyLayout(); });
-    }
-    QDialog::showEvent(event);
+    ui::Guarded(this, [this] { FillBoxes(); });
 }
 
-void FAdd::OpenDialog()
+void FAdd::FillBoxes()
 {
     if (mAddMode) {
         setWindowTitle(QStringLiteral("Add a New Template"));
@@ -259,30 +250,14 @@ void FAdd::UpdateSaveButton()
     mSave->setToolTip(why);
 }
 
-void FAdd::ApplyLayout()
+void FAdd::ApplyLayout(double w, double h)
 {
-    const FAddLayout l = FAddLayout::For(ui::OuterWidthTwips(this), ui::OuterHeightTwips(this));
+    const FAddLayout l = FAddLayout::For(w, h);
     ui::SetGeometryTwips(mTemplate, l.templateBox);
     ui::SetGeometryTwips(mSave, l.save);
     ui::SetGeometryTwips(mCancel, l.cancel);
     ui::SetGeometryTwips(mPicture, l.picture);
     ui::SetGeometryTwips(mBrand, l.brand);
-}
-
-void FAdd::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    ApplyLayout();
-}
-
-void FAdd::keyPressEvent(QKeyEvent* event)
-{
-    // Escape closes nothing here: only Save, Cancel and the title bar end the dialog.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool FAdd::eventFilter(QObject* watched, QEvent* event)
@@ -295,5 +270,5 @@ bool FAdd::eventFilter(QObject* watched, QEvent* event)
             UpdateSaveButton();
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ui::TwipsDialog::eventFilter(watched, event);
 }

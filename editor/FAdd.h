@@ -2,7 +2,7 @@
 
 #include "NumberVerdict.h"
 
-#include <QDialog>
+#include "TwipsDialog.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -15,7 +15,7 @@ class QPushButton;
 
 // The modal dialog in which the user fills in a new template or revises one.
 // It only reads the collection it is lent; the caller writes what it hands back.
-class FAdd : public QDialog
+class FAdd : public ui::TwipsDialog
 {
     Q_OBJECT
 public:
@@ -46,19 +46,17 @@ public:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void OpenDialog() override;
+    void ApplyLayout(double w, double h) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void OpenDialog();
+    void FillBoxes();
     void ProposeNumber();
     void LoadForRevision();
     void NumberChanged();
     void ShowNumberVerdict();
     void UpdateSaveButton();
-    void ApplyLayout();
     void SetTemplateText(const QString& text);
 
     QLabel* mLabels[3];      // lblLabels(0..2); 2 is the verdict
@@ -74,7 +72,6 @@ private:
     QString mRevisedUID;
     QString mStartingNumberText;
     bool mSaved = false;
-    bool mOpened = false;
     bool mRevisedMissing = false; // revise mode, but the collection has no such template
     Typed mRestore;
     QString mGivenTemplate;    // the text the template box was last given

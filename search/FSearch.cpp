@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -35,7 +34,7 @@ void SetBackground(QWidget* w, std::uint32_t oleColor)
 } // namespace
 
 FSearch::FSearch(QWidget* parent)
-    : QDialog(parent)
+    : ui::TwipsDialog(parent)
 {
     setObjectName(QStringLiteral("FSearch"));
     setWindowTitle(QStringLiteral("Search"));
@@ -173,41 +172,14 @@ void FSearch::ApplySearchMode()
     SetBackground(mTxtDescription, byNumber ? ui::SysButtonFace : ui::SysWindowBackground);
 }
 
-void FSearch::ApplyLayout()
+void FSearch::ApplyLayout(double w, double h)
 {
-    const FSearchLayout l = FSearchLayout::For(ui::OuterWidthTwips(this), ui::OuterHeightTwips(this));
+    const FSearchLayout l = FSearchLayout::For(w, h);
     ui::SetGeometryTwips(mGrid, l.grid);
     mGrid->setColumnWidth(1, ui::ToPixels(l.numberColumn));
     mGrid->setColumnWidth(2, ui::ToPixels(l.descriptionColumn));
     ui::SetGeometryTwips(mPicture, l.picture);
     ui::SetGeometryTwips(mBrand, l.brand);
-}
-
-void FSearch::showEvent(QShowEvent* event)
-{
-    if (!mOpened) {
-        mOpened = true;
-        ApplyLayout();
-        // The frame is known only once the window is on screen.
-        QTimer::singleShot(0, this, [this] { ApplyLayout(); });
-    }
-    QDialog::showEvent(event);
-}
-
-void FSearch::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    ApplyLayout();
-}
-
-void FSearch::keyPressEvent(QKeyEvent* event)
-{
-    // No Escape: the dialog ends by a choice or from its title bar.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool FSearch::eventFilter(QObject* watched, QEvent* event)
@@ -221,5 +193,5 @@ bool FSearch::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ui::TwipsDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "TwipsDialog.h"
+
 #include <QString>
 
 class CTemplates;
@@ -14,7 +15,7 @@ class TemplateGrid;
 
 // The modal dialog that searches the library by number or by description on
 // every edit and hands back the template the user chooses.
-class FSearch : public QDialog
+class FSearch : public ui::TwipsDialog
 {
     Q_OBJECT
 public:
@@ -25,9 +26,7 @@ public:
     QString UID() const { return mUID; } // decimal text; empty until a choice
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void ApplyLayout(double w, double h) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -36,7 +35,6 @@ private:
     void SelectResultRow(int row);
     void ChooseResult();
     void ApplySearchMode();
-    void ApplyLayout();
 
     QRadioButton* mOptNumber;
     QRadioButton* mOptDescription;
@@ -48,6 +46,5 @@ private:
 
     QString mUID;
     bool mSearchChoice = false;
-    bool mOpened = false;
     QString mLastError; // shown once, not again on every keystroke while it lasts
 };

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -33,6 +35,25 @@ int main(int argc, char** argv)
         QTimer::singleShot(100, &dialog, [&dialog] {
             dialog.findChild<QLineEdit*>(QStringLiteral("txtFields(0)"))->setText(QStringLiteral("4"));
         });
-    dialog.exec();
-    return 0;
+    // Where Save stands when the dialog first shows and once the window manager has
+    // framed it: the two must agree (FADD_REPORT=1 prints them).
+    const bool report = qEnvironmentVariableIsSet("FADD_REPORT");
+    auto print = [&dialog](const char* when) {
+        const QWidget* save = dialog.findChild<QWidget*>(QStringLiteral("cmdSave"));
+        const QWidget* text = dialog.findChild<QWidget*>(QStringLiteral("rtbTemplate"));
+        std::fprintf(stderr, "%s: Save at %d,%d; template box %dx%d; frame %d,%d,%d,%d\n", when, save->x(), save->y(),
+                     text->width(), text->height(), dialog.windowHandle()->frameMargins().left(),
+                     dialog.windowHandle()->frameMargins().top(), dialog.windowHandle()->frameMargins().right(),
+                     dialog.windowHandle()->frameMargins().bottom());
+    };
+    // The owner is on screen and framed before the dialog opens, as the main window is.
+    QTimer::singleShot(800, &dialog, [&] {
+        if (report) {
+            QTimer::singleShot(0, &dialog, [&] { print("shown"); });
+            QTimer::singleShot(1500, &dialog, [&] { print("framed"); });
+        }
+        dialog.exec();
+        app.quit();
+    });
+    return app.exec();
 }
