@@ -621,9 +621,15 @@ void FTessary::PreviewInBrowser()
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
     // The byte order mark tells the browser the page is UTF-8; then the shown template's text exactly.
-    file.write(QByteArrayLiteral("\xEF\xBB\xBF"));
-    if (mShown)
-        file.write(mShown->PlainTemplateBytes());
+    const QByteArray page = QByteArrayLiteral("\xEF\xBB\xBF") + (mShown ? mShown->PlainTemplateBytes() : QByteArray());
+    // A short write is no error to the file itself: the count tells, and nothing half written is kept.
+    if (file.write(page) != page.size()) {
+        const QString why = file.error() == QFileDevice::NoError
+            ? QStringLiteral("not all of it could be written; the disk may be full")
+            : file.errorString();
+        file.cancelWriting();
+        throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, why));
+    }
     if (!file.commit())
         throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
     OpenLink(path, true);

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QLineEdit* Box(FAdd* dlg, int index) { return dlg->findChild<QLineEdit*>(QStringLiteral("txtFields(%1)").arg(index)); }
@@ -41,6 +44,7 @@ private slots:
     void copyAndPreviewGiveTheStoredText();
     void editedTextKeepsItsLineEnds_data();
     void editedTextKeepsItsLineEnds();
+    void previewThatCannotBeWrittenKeepsThePrevious();
 
 private:
     // Template 5 holds the value (an SQL literal) in both text columns.
@@ -140,6 +144,35 @@ void TestExactText::editedTextKeepsItsLineEnds()
     QVERIFY(editor.Ran());
     QCOMPARE(probe::Cells(mLib->Path(), 1).section(QStringLiteral(" | "), 2),
              QStringLiteral("text ") + QString::fromLatin1(expected.toHex().toUpper()));
+}
+
+void TestExactText::previewThatCannotBeWrittenKeepsThePrevious()
+{
+    mLib->Create({{1, "small", "<p>small</p>"}, {2, "large", QString(20000, u'x')}});
+    auto w = OpenMainWindow();
+    Trigger(w.get(), FTessary::Command::Preview);
+    const QString preview = mLib->Dir() + QStringLiteral("/Preview.html");
+    const QByteArray first = TestLibrary::FileBytes(preview);
+    QCOMPARE(first, QByteArray("\xEF\xBB\xBF<p>small</p>"));
+
+    // No file may grow past 4 KB now, as on a disk that is full.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    w->SelectByNumber(QStringLiteral("2"));
+    ui::MessageBox::ClearShown();
+    Trigger(w.get(), FTessary::Command::Preview);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
+    const QString said = ui::MessageBox::ShownBoxes().first().text;
+    QVERIFY2(said.contains(preview) && said.contains(QStringLiteral("disk may be full")), qPrintable(said));
+    QCOMPARE(TestLibrary::FileBytes(preview), first);
+    QCOMPARE(probe::Entries(mLib->Dir()), (QStringList{"Preview.html", "Tessary.mdb"}));
 }
 
 QTEST_MAIN(TestExactText)
