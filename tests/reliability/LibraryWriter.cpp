@@ -8,6 +8,8 @@
 //                                 is reported and tried again. With "go" it says "ready" once loaded
 //                                 and waits for a line on stdin, so several writers start together.
 //   list PATH                prints number and description of every template
+//   text PATH NUMBER TEXT    reads the library and changes the text of the template with that number
+//   delete PATH NUMBER       reads the library and deletes the template with that number
 //   lock PATH MS             holds an exclusive lock for MS milliseconds (or until stdin closes)
 // Every line goes out in one write(2), so a kill never leaves half a report.
 
@@ -23,6 +25,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -220,6 +223,24 @@ int List(const QString& path)
     return 0;
 }
 
+// As a second window would: read the library, then write against what it read.
+int ChangeOne(const QString& path, qint32 number, const std::optional<QString>& text)
+{
+    CTemplates store(path);
+    store.Load();
+    for (const auto& r : store) {
+        if (r->Number() != number)
+            continue;
+        if (text)
+            store.UpdateTemplate(*r, QString::number(number), r->Description(), *text);
+        else
+            store.Remove(*r);
+        Say(QStringLiteral("done"));
+        return 0;
+    }
+    throw Failure(QStringLiteral("no template numbered %1").arg(number));
+}
+
 int Lock(const QString& path, int ms)
 {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
@@ -251,10 +272,14 @@ int main(int argc, char** argv)
             return List(args[1]);
         if (args.size() == 3 && args[0] == "lock")
             return Lock(args[1], args[2].toInt());
+        if (args.size() == 4 && args[0] == "text")
+            return ChangeOne(args[1], args[2].toInt(), args[3]);
+        if (args.size() == 3 && args[0] == "delete")
+            return ChangeOne(args[1], args[2].toInt(), std::nullopt);
     } catch (const std::exception& e) {
         Say(QStringLiteral("E %1").arg(QString::fromUtf8(e.what())));
         return 2;
     }
-    std::fprintf(stderr, "usage: reliability_writer churn|insert|list|lock PATH ...\n");
+    std::fprintf(stderr, "usage: reliability_writer churn|insert|list|lock|text|delete PATH ...\n");
     return 1;
 }

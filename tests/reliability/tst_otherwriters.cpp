@@ -31,12 +31,32 @@ QStringList Statements(Other other)
     return {};
 }
 
-// The other program is a second store in this process, or a program of its own.
-void RunOther(const QString& path, Other other, bool ownProcess)
+// The same change made by this program's store in a process of its own, where it has one.
+QStringList WriterArguments(const QString& path, Other other)
+{
+    switch (other) {
+    case Other::ChangedText: return {QStringLiteral("text"), path, QStringLiteral("1"), QStringLiteral("newer text")};
+    case Other::Deleted: return {QStringLiteral("delete"), path, QStringLiteral("1")};
+    default: return {};
+    }
+}
+
+// Who else writes: a connection in this process, the sqlite3 program, or this
+// program's store in another process.
+enum class Who { Connection, Sqlite3, Store };
+
+void RunOther(const QString& path, Other other, Who who)
 {
     const QStringList statements = Statements(other);
-    if (!ownProcess) {
+    if (who == Who::Connection) {
         probe::Exec(path, statements);
+        return;
+    }
+    if (who == Who::Store) {
+        QProcess writer;
+        writer.start(QStringLiteral(WRITER_PROGRAM), WriterArguments(path, other));
+        QVERIFY(writer.waitForFinished(-1));
+        QCOMPARE(writer.readAllStandardOutput(), QByteArray("done\n"));
         return;
     }
     QProcess sqlite;
@@ -82,40 +102,40 @@ private slots:
     void replacedFileIsNeverWrittenThroughTheOldConnection();
 
 private:
-    static void Rows(bool process);
+    static void Rows();
 };
 
-void TestOtherWriters::Rows(bool process)
+void TestOtherWriters::Rows()
 {
-    const QString suffix = process ? QStringLiteral(", other process") : QStringLiteral(", other store");
+    QTest::addColumn<int>("other");
+    QTest::addColumn<int>("who");
     static const std::pair<const char*, Other> others[] = {
         {"text", Other::ChangedText},          {"description", Other::ChangedDescription},
         {"number", Other::ChangedNumber},      {"text made a blob", Other::TextToBlob},
         {"deleted", Other::Deleted},           {"deleted, UID given again", Other::DeletedAndReused},
     };
-    for (const auto& [what, other] : others)
-        QTest::newRow(qPrintable(QString::fromLatin1(what) + suffix)) << int(other) << process;
+    for (const auto& [what, other] : others) {
+        QTest::newRow(qPrintable(QString::fromLatin1(what) + QStringLiteral(", a second connection"))) << int(other) << int(Who::Connection);
+        QTest::newRow(qPrintable(QString::fromLatin1(what) + QStringLiteral(", the sqlite3 program"))) << int(other) << int(Who::Sqlite3);
+        if (other == Other::ChangedText || other == Other::Deleted)
+            QTest::newRow(qPrintable(QString::fromLatin1(what) + QStringLiteral(", a second Tessary process")))
+                << int(other) << int(Who::Store);
+    }
 }
 
-void TestOtherWriters::changeOverAnotherChangeIsRefused_data()
-{
-    QTest::addColumn<int>("other");
-    QTest::addColumn<bool>("process");
-    Rows(false);
-    Rows(true);
-}
+void TestOtherWriters::changeOverAnotherChangeIsRefused_data() { Rows(); }
 
 void TestOtherWriters::changeOverAnotherChangeIsRefused()
 {
     QFETCH(int, other);
-    QFETCH(bool, process);
+    QFETCH(int, who);
     TestLibrary lib;
     CreateReusingLibrary(lib.Path());
     CTemplates mine;
     mine.Load();
     const auto shown = mine.Item(QStringLiteral("1"));
 
-    RunOther(lib.Path(), Other(other), process);
+    RunOther(lib.Path(), Other(other), Who(who));
     const QString theirs = probe::Cells(lib.Path(), 1);
     const QByteArray before = probe::Bytes(lib.Path());
 
@@ -127,24 +147,18 @@ void TestOtherWriters::changeOverAnotherChangeIsRefused()
     QCOMPARE(probe::Bytes(lib.Path()), before);
 }
 
-void TestOtherWriters::deleteOnlyTheRowThatWasShown_data()
-{
-    QTest::addColumn<int>("other");
-    QTest::addColumn<bool>("process");
-    Rows(false);
-    Rows(true);
-}
+void TestOtherWriters::deleteOnlyTheRowThatWasShown_data() { Rows(); }
 
 void TestOtherWriters::deleteOnlyTheRowThatWasShown()
 {
     QFETCH(int, other);
-    QFETCH(bool, process);
+    QFETCH(int, who);
     TestLibrary lib;
     CreateReusingLibrary(lib.Path());
     CTemplates mine;
     mine.Load();
 
-    RunOther(lib.Path(), Other(other), process);
+    RunOther(lib.Path(), Other(other), Who(who));
     const auto rowsBefore = probe::Rows(lib.Path());
 
     const auto kind = KindOf([&] { mine.Remove(QStringLiteral("1")); });
