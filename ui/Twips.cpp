@@ -7,6 +7,8 @@ namespace ui {
 
 int ToPixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
 
+double Distance(double a, double b) { return std::fabs(float(a) - float(b)); }
+
 double Reported(double twips) { return ToTwips(ToPixels(twips)); }
 
 QRect ToPixelRect(const TwipsRect& r)

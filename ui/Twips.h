@@ -16,6 +16,10 @@ constexpr int ToTwips(int pixels) { return pixels * TwipsPerPixel; }
 // A twips value as a widget reports it back after it was applied in pixels.
 double Reported(double twips);
 
+// How far apart two measures are, in the single-precision twips the windows were
+// designed in: a window smaller than an offset gets the mirrored distance.
+double Distance(double a, double b);
+
 struct TwipsRect {
     double left = 0, top = 0, width = 0, height = 0;
     friend bool operator==(const TwipsRect&, const TwipsRect&) = default;
