@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FTessary.h"
+#include "MessageBox.h"
+#include "TestLibrary.h"
 #include "TemplateGrid.h"
 
 #include <QAction>
@@ -14,6 +16,14 @@
 #include <functional>
 #include <memory>
 #include <source_location>
+
+// Each test function's start: a fresh temporary program directory, and no
+// message box seen yet.
+inline std::unique_ptr<TestLibrary> FreshLibrary()
+{
+    ui::MessageBox::ClearShown();
+    return std::make_unique<TestLibrary>();
+}
 
 // The real main window over the test's library, shown offscreen.
 inline std::unique_ptr<FTessary> OpenMainWindow()

@@ -31,11 +31,7 @@ class TestCommands : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { ui::MessageBox::SetAutoAnswer(true); }
-    void init()
-    {
-        mLib = std::make_unique<TestLibrary>();
-        ui::MessageBox::ClearShown();
-    }
+    void init() { mLib = FreshLibrary(); }
     void cleanup() { mLib.reset(); }
 
     void addSelectsNewTemplate_data();

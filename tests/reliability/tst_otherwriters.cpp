@@ -92,10 +92,8 @@ class TestOtherWriters : public QObject
 {
     Q_OBJECT
 private slots:
-    void changeOverAnotherChangeIsRefused_data();
-    void changeOverAnotherChangeIsRefused();
-    void deleteOnlyTheRowThatWasShown_data();
-    void deleteOnlyTheRowThatWasShown();
+    void writeOverAnotherChangeIsRefused_data();
+    void writeOverAnotherChangeIsRefused();
     void changeAfterReadingAgainKeepsTheNewerText();
     void secondStoreSeesNothingStale();
     void replacedFileIsNeverWrittenThroughTheOldConnection_data();
@@ -109,26 +107,29 @@ void TestOtherWriters::Rows()
 {
     QTest::addColumn<int>("other");
     QTest::addColumn<int>("who");
+    QTest::addColumn<bool>("change"); // or delete
     static const std::pair<const char*, Other> others[] = {
         {"text", Other::ChangedText},          {"description", Other::ChangedDescription},
         {"number", Other::ChangedNumber},      {"text made a blob", Other::TextToBlob},
         {"deleted", Other::Deleted},           {"deleted, UID given again", Other::DeletedAndReused},
     };
-    for (const auto& [what, other] : others) {
-        QTest::newRow(qPrintable(QString::fromLatin1(what) + QStringLiteral(", a second connection"))) << int(other) << int(Who::Connection);
-        QTest::newRow(qPrintable(QString::fromLatin1(what) + QStringLiteral(", the sqlite3 program"))) << int(other) << int(Who::Sqlite3);
-        if (other == Other::ChangedText || other == Other::Deleted)
-            QTest::newRow(qPrintable(QString::fromLatin1(what) + QStringLiteral(", a second Tessary process")))
-                << int(other) << int(Who::Store);
-    }
+    static const std::pair<const char*, Who> whos[] = {
+        {", a second connection", Who::Connection}, {", the sqlite3 program", Who::Sqlite3}, {", a second Tessary process", Who::Store}};
+    for (bool change : {true, false})
+        for (const auto& [what, other] : others)
+            for (const auto& [by, who] : whos)
+                if (who != Who::Store || other == Other::ChangedText || other == Other::Deleted)
+                    QTest::newRow(qPrintable(QString::fromLatin1(change ? "change over " : "delete over ") + QString::fromLatin1(what) + QString::fromLatin1(by)))
+                        << int(other) << int(who) << change;
 }
 
-void TestOtherWriters::changeOverAnotherChangeIsRefused_data() { Rows(); }
+void TestOtherWriters::writeOverAnotherChangeIsRefused_data() { Rows(); }
 
-void TestOtherWriters::changeOverAnotherChangeIsRefused()
+void TestOtherWriters::writeOverAnotherChangeIsRefused()
 {
     QFETCH(int, other);
     QFETCH(int, who);
+    QFETCH(bool, change);
     TestLibrary lib;
     CreateReusingLibrary(lib.Path());
     CTemplates mine;
@@ -136,35 +137,17 @@ void TestOtherWriters::changeOverAnotherChangeIsRefused()
     const auto shown = mine.Item(QStringLiteral("1"));
 
     RunOther(lib.Path(), Other(other), Who(who));
-    const QString theirs = probe::Cells(lib.Path(), 1);
-    const QByteArray before = probe::Bytes(lib.Path());
+    const QByteArray theirs = probe::Bytes(lib.Path());
 
-    // Only the description was edited; the text goes back as it was shown.
-    const auto kind = KindOf([&] { mine.UpdateTemplate(QStringLiteral("1"), "1", "my description", shown->Template()); });
+    const auto kind = KindOf([&] {
+        if (change) // only the description was edited; the text goes back as it was shown
+            mine.UpdateTemplate(QStringLiteral("1"), "1", "my description", shown->Template());
+        else
+            mine.Remove(QStringLiteral("1"));
+    });
     const bool gone = Other(other) == Other::Deleted;
     QCOMPARE(kind, std::optional(gone ? Failure::Kind::Deleted : Failure::Kind::Changed));
-    QCOMPARE(probe::Cells(lib.Path(), 1), theirs);
-    QCOMPARE(probe::Bytes(lib.Path()), before);
-}
-
-void TestOtherWriters::deleteOnlyTheRowThatWasShown_data() { Rows(); }
-
-void TestOtherWriters::deleteOnlyTheRowThatWasShown()
-{
-    QFETCH(int, other);
-    QFETCH(int, who);
-    TestLibrary lib;
-    CreateReusingLibrary(lib.Path());
-    CTemplates mine;
-    mine.Load();
-
-    RunOther(lib.Path(), Other(other), Who(who));
-    const auto rowsBefore = probe::Rows(lib.Path());
-
-    const auto kind = KindOf([&] { mine.Remove(QStringLiteral("1")); });
-    const bool gone = Other(other) == Other::Deleted;
-    QCOMPARE(kind, std::optional(gone ? Failure::Kind::Deleted : Failure::Kind::Changed));
-    QCOMPARE(probe::Rows(lib.Path()), rowsBefore);
+    QCOMPARE(probe::Bytes(lib.Path()), theirs);
 }
 
 void TestOtherWriters::changeAfterReadingAgainKeepsTheNewerText()
