@@ -2,6 +2,7 @@
 
 #include "DescriptionMatch.h"
 #include "Failure.h"
+#include "Library.h"
 #include "NumberText.h"
 #include "ProgramDirectory.h"
 #include "Quotes.h"
@@ -135,17 +136,10 @@ CTemplates::~CTemplates() = default;
 void CTemplates::Open()
 {
     const QString cannot = QStringLiteral("Cannot open the template library %1: ").arg(mPath);
-    const QFileInfo info(mPath);
-    if (info.isSymLink() && !info.exists())
-        throw Failure(cannot + QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it "
-                                              "points to mounted?")
-                                   .arg(info.symLinkTarget()));
-    if (!info.exists())
+    if (const QString problem = NotALibraryFile(mPath); !problem.isEmpty())
+        throw Failure(cannot + problem);
+    if (!QFileInfo::exists(mPath))
         throw Failure(cannot + QStringLiteral("the file does not exist."));
-    if (info.isDir())
-        throw Failure(cannot + QStringLiteral("it is a folder, not a library file."));
-    if (!info.isFile())
-        throw Failure(cannot + QStringLiteral("it is not a regular file."));
     try {
         // One thread uses a connection: no locking around every call.
         mDb = std::make_unique<SQLite::Database>(Utf8(mPath), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);

@@ -12,16 +12,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+QString NotALibraryFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it points to mounted?")
+            .arg(info.symLinkTarget());
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a library file.");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file.");
+    return {};
+}
+
 void CreateLibrary(const QString& path)
 {
     const QString refuse = QStringLiteral("Will not create a template library at %1: ").arg(path);
+    if (const QString problem = NotALibraryFile(path); !problem.isEmpty())
+        throw Failure(refuse + problem);
     const QFileInfo info(path);
-    if (info.isSymLink() && !info.exists())
-        throw Failure(refuse + QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it "
-                                              "points to mounted?")
-                                   .arg(info.symLinkTarget()));
-    if (info.isDir())
-        throw Failure(refuse + QStringLiteral("it is a folder."));
     if (info.exists() || info.isSymLink())
         throw Failure(refuse + QStringLiteral("a file is already there."));
 
