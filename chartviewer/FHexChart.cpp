@@ -208,7 +208,11 @@ void FHexChart::MoveChart(double left, double top)
 bool FHexChart::event(QEvent* event)
 {
     // On another screen the density may differ.
-    if (event->type() == QEvent::ScreenChangeInternal)
+    bool densityMayDiffer = event->type() == QEvent::ScreenChangeInternal;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    densityMayDiffer = densityMayDiffer || event->type() == QEvent::DevicePixelRatioChange;
+#endif
+    if (densityMayDiffer)
         ui::Guarded(this, [&] { ShowChart(); });
     return QWidget::event(event);
 }
