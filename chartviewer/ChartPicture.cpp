@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 #include <array>
 
 namespace chartviewer {
@@ -54,80 +55,160 @@ constexpr std::array<std::array<quint8, GlyphHeight>, 16> HexGlyphs{{
     {0b11111, 0b10000, 0b10000, 0b11110, 0b10000, 0b10000, 0b10000}, // F
 }};
 
-void FillRect(QImage& image, int x, int y, int width, int height, QRgb colour)
+// The same digits as strokes through the centres of their pixels, for screens
+// with pixels to spare: a stroke one chart pixel wide covers the same pixels
+// where it runs straight, and its slants come out smooth instead of stepped.
+// Each glyph is polylines of column-row points, separated by '|'.
+constexpr std::array<const char*, 16> HexStrokes{{
+    "10 30 41 45 36 16 05 01 10|14 32",       // 0
+    "11 20 26|16 36",                         // 1
+    "01 10 30 41 42 06 46",                   // 2
+    "00 40 22 44 45 36 16 05",                // 3
+    "36 30 03 04 44",                         // 4
+    "40 00 02 32 43 45 36 16 05",             // 5
+    "30 20 02 05 16 36 45 44 33 03",          // 6
+    "00 40 41 14 16",                         // 7
+    "13 02 01 10 30 41 42 33 13 04 05 16 36 45 44 33", // 8
+    "43 13 02 01 10 30 41 44 26 16",          // 9
+    "06 01 10 30 41 46|03 43",                // A
+    "03 33 42 41 30 00 06 36 45 44 33",       // B
+    "41 30 10 01 05 16 36 45",                // C
+    "00 30 41 45 36 06 00",                   // D
+    "40 00 06 46|03 33",                      // E
+    "40 00 06|03 33",                         // F
+}};
+
+// A digit as a picture at the given scale: black on transparent.
+QImage GlyphPicture(int digit, int scale)
 {
-    for (int row = y; row < y + height; ++row) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        for (int col = x; col < x + width; ++col)
-            line[col] = colour;
+    QImage picture(GlyphWidth * scale, GlyphHeight * scale, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    if (scale == 1) {
+        const auto& rows = HexGlyphs[digit];
+        for (int y = 0; y < GlyphHeight; ++y)
+            for (int x = 0; x < GlyphWidth; ++x)
+                if (rows[y] & (1 << (GlyphWidth - 1 - x)))
+                    picture.setPixel(x, y, Black);
+        return picture;
     }
+    picture.setDevicePixelRatio(scale);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    QPainterPath path;
+    for (const QString& line : QString::fromLatin1(HexStrokes[digit]).split(QLatin1Char('|'))) {
+        const QStringList points = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < points.size(); ++i) {
+            const QPointF at(points[i][0].digitValue() + 0.5, points[i][1].digitValue() + 0.5);
+            if (i == 0)
+                path.moveTo(at);
+            else
+                path.lineTo(at);
+        }
+    }
+    p.drawPath(path);
+    return picture;
 }
 
-void DrawHexLabel(QImage& image, int x, int y, int rgb)
+// Draws in the chart's own pixels on a picture that may hold several device
+// pixels for each of them.
+class Canvas
 {
-    for (int digit = 0; digit < 6; ++digit) {
-        const int nibble = (rgb >> (20 - 4 * digit)) & 0xF;
-        const auto& glyph = HexGlyphs[nibble];
-        const int left = x + digit * GlyphPitch;
-        for (int row = 0; row < GlyphHeight; ++row)
-            for (int col = 0; col < GlyphWidth; ++col)
-                if (glyph[row] & (1 << (GlyphWidth - 1 - col)))
-                    image.setPixel(left + col, y + row, Black);
+public:
+    explicit Canvas(QImage& image)
+        : mPainter(&image)
+        , mScale(qRound(image.devicePixelRatio()))
+    {
+        for (int i = 0; i < 16; ++i)
+            mGlyphs[i] = GlyphPicture(i, mScale);
     }
-}
+
+    int Scale() const { return mScale; }
+    QPainter& Painter() { return mPainter; }
+
+    void Fill(int x, int y, int width, int height, QRgb colour)
+    {
+        mPainter.fillRect(QRect(x, y, width, height), QColor::fromRgb(colour));
+    }
+
+    void HexLabel(int x, int y, int rgb)
+    {
+        for (int digit = 0; digit < 6; ++digit) {
+            const int nibble = (rgb >> (20 - 4 * digit)) & 0xF;
+            mPainter.drawImage(QPoint(x + digit * GlyphPitch, y), mGlyphs[nibble]);
+        }
+    }
+
+private:
+    QPainter mPainter;
+    int mScale;
+    std::array<QImage, 16> mGlyphs;
+};
 
 // A swatch is a black 18 x 18 square around the colour; its code stands to its right.
-void DrawSwatch(QImage& image, int x, int y, int rgb)
+void DrawSwatch(Canvas& canvas, int x, int y, int rgb)
 {
-    FillRect(image, x, y, SwatchSize, SwatchSize, Black);
-    FillRect(image, x + 1, y + 1, SwatchSize - 2, SwatchSize - 2, QRgb(0xFF000000u | unsigned(rgb)));
-    DrawHexLabel(image, x + LabelDx, y + LabelDy, rgb);
+    canvas.Fill(x, y, SwatchSize, SwatchSize, Black);
+    canvas.Fill(x + 1, y + 1, SwatchSize - 2, SwatchSize - 2, QRgb(0xFF000000u | unsigned(rgb)));
+    canvas.HexLabel(x + LabelDx, y + LabelDy, rgb);
 }
 
 int Grey(int v) { return (v << 16) | (v << 8) | v; }
 
-void DrawFrame(QImage& image)
+void DrawFrame(Canvas& canvas)
 {
-    FillRect(image, FrameLeft, 0, 1, ChartHeight, Blue);
-    FillRect(image, FrameRight, 0, 1, ChartHeight, Blue);
-    FillRect(image, FrameLeft, 0, FrameRight - FrameLeft + 1, 1, Blue);
-    FillRect(image, FrameLeft, ChartHeight - 1, FrameRight - FrameLeft + 1, 1, Blue);
+    canvas.Fill(FrameLeft, 0, 1, ChartHeight, Blue);
+    canvas.Fill(FrameRight, 0, 1, ChartHeight, Blue);
+    canvas.Fill(FrameLeft, 0, FrameRight - FrameLeft + 1, 1, Blue);
+    canvas.Fill(FrameLeft, ChartHeight - 1, FrameRight - FrameLeft + 1, 1, Blue);
 }
 
-void DrawCentralBlock(QImage& image)
+void DrawCentralBlock(Canvas& canvas)
 {
     for (int r = 0; r < 36; ++r)
         for (int c = 0; c < 6; ++c) {
             const int rgb = (Levels[r / 6] << 16) | (Levels[c] << 8) | Levels[r % 6];
-            DrawSwatch(image, BlockLeft + ColumnPitch * c, RowTop + RowPitch * r, rgb);
+            DrawSwatch(canvas, BlockLeft + ColumnPitch * c, RowTop + RowPitch * r, rgb);
         }
 }
 
-void DrawSideColumns(QImage& image)
+void DrawSideColumns(Canvas& canvas)
 {
     for (int i = 0; i < SideRampLength; ++i) {
         const int y = RowTop + RowPitch * (FirstSideRow + i);
         const int yLower = y + RowPitch * SideRampLength;
         const int step = 0x11 * i;
-        DrawSwatch(image, LeftColumnX, y, Grey(0xEE - step));
-        DrawSwatch(image, LeftColumnX, yLower, (0xFF - step) << 16);
-        DrawSwatch(image, RightColumnX, y, (0xFF - step) << 8);
-        DrawSwatch(image, RightColumnX, yLower, 0xFF - step);
+        DrawSwatch(canvas, LeftColumnX, y, Grey(0xEE - step));
+        DrawSwatch(canvas, LeftColumnX, yLower, (0xFF - step) << 16);
+        DrawSwatch(canvas, RightColumnX, y, (0xFF - step) << 8);
+        DrawSwatch(canvas, RightColumnX, yLower, 0xFF - step);
     }
 }
 
 // The arrow points from the caption at the first rows of the block.
-void DrawArrow(QImage& image)
+void DrawArrow(Canvas& canvas)
 {
     constexpr int tipX = 418, midY = 6, headEnd = 425, shaftEnd = 447;
-    for (int x = tipX; x <= headEnd; ++x) {
-        const int half = ((x - tipX) * 5 + 3) / 7;
-        FillRect(image, x, midY - half, 1, 2 * half + 1, Blue);
+    if (canvas.Scale() == 1) {
+        for (int x = tipX; x <= headEnd; ++x) {
+            const int half = ((x - tipX) * 5 + 3) / 7;
+            canvas.Fill(x, midY - half, 1, 2 * half + 1, Blue);
+        }
+    } else {
+        // With pixels to spare the head's sides are straight.
+        QPainter& p = canvas.Painter();
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgb(Blue));
+        const QPointF head[] = {{tipX, midY + 0.5}, {headEnd + 1.0, midY - 5.0}, {headEnd + 1.0, midY + 6.0}};
+        p.drawPolygon(head, 3);
+        p.restore();
     }
-    FillRect(image, headEnd + 1, midY - 1, shaftEnd - headEnd, 3, Blue);
+    canvas.Fill(headEnd + 1, midY - 1, shaftEnd - headEnd, 3, Blue);
 }
 
-void DrawCaption(QImage& image)
+void DrawCaption(Canvas& canvas)
 {
     const QRect box(419, 12, 56, 42);
     const QStringList lines{QStringLiteral("NON-"), QStringLiteral("DITHERING"),
@@ -144,7 +225,8 @@ void DrawCaption(QImage& image)
             break;
     }
     font.setPixelSize(pixelSize);
-    QPainter painter(&image);
+    QPainter& painter = canvas.Painter();
+    painter.save();
     painter.setClipRect(box);
     painter.setFont(font);
     painter.setPen(QColor(0, 0, 255));
@@ -152,14 +234,16 @@ void DrawCaption(QImage& image)
     for (int i = 0; i < lines.size(); ++i)
         painter.drawText(QRect(box.left(), box.top() + i * lineHeight, box.width(), lineHeight),
                          Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+    painter.restore();
 }
 
 // Our emblem: a wheel of the six pure hues around a white hub.
-void DrawEmblem(QImage& image, int x, int y)
+void DrawEmblem(Canvas& canvas, int x, int y)
 {
     static const std::array<QColor, 6> hues{QColor(255, 0, 0),   QColor(255, 255, 0), QColor(0, 255, 0),
                                             QColor(0, 255, 255), QColor(0, 0, 255),   QColor(255, 0, 255)};
-    QPainter painter(&image);
+    QPainter& painter = canvas.Painter();
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(QRect(x, y, 40, 40));
     const QRectF wheel(x + 1, y + 1, 38, 38);
@@ -176,22 +260,28 @@ void DrawEmblem(QImage& image, int x, int y)
     painter.setBrush(Qt::black);
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(QPointF(x + 20, y + 20), 2.5, 2.5);
+    painter.restore();
 }
 
 } // namespace
 
-QImage DrawChartPicture()
+int ChartScale(qreal devicePixelRatio) { return qMax(1, qCeil(devicePixelRatio - 0.001)); }
+
+QImage DrawChartPicture(qreal devicePixelRatio)
 {
-    QImage image(ChartWidth, ChartHeight, QImage::Format_RGB32);
+    const int scale = ChartScale(devicePixelRatio);
+    QImage image(ChartWidth * scale, ChartHeight * scale, QImage::Format_RGB32);
     image.fill(White);
-    DrawFrame(image);
-    DrawCentralBlock(image);
-    DrawSideColumns(image);
-    DrawArrow(image);
-    DrawCaption(image);
-    DrawEmblem(image, 12, 11);
-    DrawEmblem(image, 12, 672);
-    DrawEmblem(image, 421, 672);
+    image.setDevicePixelRatio(scale);
+    Canvas canvas(image);
+    DrawFrame(canvas);
+    DrawCentralBlock(canvas);
+    DrawSideColumns(canvas);
+    DrawArrow(canvas);
+    DrawCaption(canvas);
+    DrawEmblem(canvas, EmblemTopLeft.x(), EmblemTopLeft.y());
+    DrawEmblem(canvas, 12, 672);
+    DrawEmblem(canvas, 421, 672);
     return image;
 }
 

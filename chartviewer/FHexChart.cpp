@@ -1,14 +1,17 @@
 #include "FHexChart.h"
 
+#include "AccessibleRoles.h"
 #include "ChartPicture.h"
 #include "Guarded.h"
 #include "OleColor.h"
 #include "Twips.h"
 #include "ViewerLayout.h"
+#include "WindowSystem.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -34,13 +37,13 @@ FHexChart::FHexChart(QWidget* parent)
     setObjectName(QStringLiteral("FHexChart"));
     setWindowTitle(QStringLiteral("Hex Pigmora"));
     setAccessibleName(windowTitle());
-
-    const QImage chart = DrawChartPicture();
-    setWindowIcon(QIcon(QPixmap::fromImage(chart.copy(12, 11, 40, 40))));
+    ui::SetAccessibleRole(this, QAccessible::Window);
 
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setAccessibleName(QStringLiteral("Colour chart viewport"));
+    // A frame would be announced as a window frame; it groups the chart it scrolls.
+    ui::SetAccessibleRole(Picture1, QAccessible::Grouping);
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture1->setLineWidth(ChartBorder);
     Picture1->setAutoFillBackground(true);
@@ -57,9 +60,12 @@ FHexChart::FHexChart(QWidget* parent)
     Picture2->setAccessibleName(QStringLiteral("Colour chart"));
     Picture2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture2->setLineWidth(ChartBorder);
-    Picture2->setPixmap(QPixmap::fromImage(chart));
-    Picture2->setFixedSize(chart.width() + 2 * ChartBorder, chart.height() + 2 * ChartBorder);
+    // Shown at its size in the window's pixels; on a screen whose density is no
+    // whole number the sharper picture is scaled down smoothly.
+    Picture2->setScaledContents(true);
+    Picture2->setFixedSize(ChartWidth + 2 * ChartBorder, ChartHeight + 2 * ChartBorder);
     Picture2->setFocusPolicy(Qt::StrongFocus);
+    ShowChart();
 
     VScroll1 = new QScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
@@ -91,6 +97,7 @@ FHexChart::FHexChart(QWidget* parent)
     chkStayOnTop->setFont(captionFont);
     // Over the viewport where a taller window makes them overlap, so it can always be cleared.
     chkStayOnTop->raise();
+    OfferStayOnTop(CanKeepOnTop(QGuiApplication::platformName()));
 
     setTabOrder(Picture1, Picture2);
     setTabOrder(Picture2, VScroll1);
@@ -109,8 +116,51 @@ FHexChart::FHexChart(QWidget* parent)
 
     ui::ResizeClientTwips(this, OpeningClientWidth, OpeningClientHeight);
     // The window is as wide as the chart needs; only its height is the user's.
-    setFixedWidth(width());
+    mHeldWidth = width();
+    HoldWidth();
     ArrangeViewer();
+}
+
+void FHexChart::OfferStayOnTop(bool available)
+{
+    chkStayOnTop->setEnabled(available);
+    const QString tip = available ? QString() : KeepOnTopElsewhereTip();
+    chkStayOnTop->setToolTip(tip);
+    chkStayOnTop->setAccessibleDescription(tip);
+}
+
+void FHexChart::ShowChart()
+{
+    // Drawn for the screen's density, so the codes stay sharp on a high-density screen.
+    const qreal ratio = devicePixelRatioF();
+    if (ChartScale(ratio) == mChartScale)
+        return;
+    const QImage chart = DrawChartPicture(ratio);
+    mChartScale = ChartScale(ratio);
+    Picture2->setPixmap(QPixmap::fromImage(chart));
+    const QRect emblem(EmblemTopLeft * mChartScale, QSize(EmblemSize, EmblemSize) * mChartScale);
+    setWindowIcon(QIcon(QPixmap::fromImage(chart.copy(emblem))));
+}
+
+void FHexChart::HoldWidth()
+{
+    // A maximised or full-screen window is as wide as the window system makes
+    // it; the width is held again when the window is restored.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        mHoldPending = false;
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Coming back from maximised, the window system puts back the old size on
+    // its own, and may tell the new state before the new size; holding the
+    // width before then would ask for a size of ours, the maximised height kept.
+    if (isVisible() && width() != mHeldWidth) {
+        mHoldPending = true;
+        return;
+    }
+    mHoldPending = false;
+    setFixedWidth(mHeldWidth);
 }
 
 void FHexChart::ArrangeViewer()
@@ -155,12 +205,37 @@ void FHexChart::MoveChart(double left, double top)
     Picture2->move(ui::ToPixels(left), ui::ToPixels(top));
 }
 
+bool FHexChart::event(QEvent* event)
+{
+    // On another screen the density may differ.
+    bool densityMayDiffer = event->type() == QEvent::ScreenChangeInternal;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    densityMayDiffer = densityMayDiffer || event->type() == QEvent::DevicePixelRatioChange;
+#endif
+    if (densityMayDiffer)
+        ui::Guarded(this, [&] { ShowChart(); });
+    return QWidget::event(event);
+}
+
+void FHexChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        ui::Guarded(this, [&] { HoldWidth(); });
+}
+
 void FHexChart::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (event->size() == event->oldSize())
         return;
-    ui::Guarded(this, [&] { ApplySizeRule(); });
+    ui::Guarded(this, [&] {
+        if (mHoldPending && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            mHoldPending = false;
+            setFixedWidth(mHeldWidth);
+        }
+        ApplySizeRule();
+    });
 }
 
 bool FHexChart::eventFilter(QObject* watched, QEvent* event)

@@ -18,11 +18,19 @@ class FHexChart : public QWidget
 public:
     explicit FHexChart(QWidget* parent = nullptr);
 
+    // Where the window system cannot keep a window above the others the box is
+    // disabled, and its tooltip tells how the desktop itself does it.
+    void OfferStayOnTop(bool available);
+
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowChart();
+    void HoldWidth();
     void ArrangeViewer();
     void ApplySizeRule();
     chartviewer::ViewerLayout PlaceViewerParts(double clientWidth, double clientHeight);
@@ -40,4 +48,7 @@ private:
     QCheckBox* chkStayOnTop = nullptr;
     double mChartLeft = 0; // twips, inside the viewport
     double mChartTop = 0;
+    int mHeldWidth = 0;  // pixels, the client width outside maximised and full-screen states
+    bool mHoldPending = false; // restored from maximised, the old width not back yet
+    int mChartScale = 0;       // device pixels per chart pixel, as drawn
 };

@@ -1,5 +1,6 @@
 #include "FTessary.h"
 
+#include "AccessibleRoles.h"
 #include "Browser.h"
 #include "DialogFont.h"
 #include "CTemplates.h"
@@ -77,6 +78,7 @@ FTessary::FTessary(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("FTessary"));
+    ui::SetAccessibleRole(this, QAccessible::Window);
     setWindowTitle(QStringLiteral("Brevola"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tessary.png")));
     setFont(ui::DialogFont(font())); // the face the positions were laid out for

@@ -1,5 +1,6 @@
 #include "BrandLabel.h"
 
+#include "AccessibleRoles.h"
 #include "OleColor.h"
 
 #include <QFont>
@@ -21,6 +22,8 @@ BrandLabel::BrandLabel(QWidget* parent)
     setAutoFillBackground(true);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setAccessibleName(QString::fromLatin1(Word));
+    // The maker's mark, like a logo: the window's title says what the dialog is for.
+    SetDecorative(this);
 }
 
 } // namespace ui

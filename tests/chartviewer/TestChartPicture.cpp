@@ -22,6 +22,28 @@ int DarkPixels(const QImage& box)
     return count;
 }
 
+// Top left corners of every swatch: the block, then the side columns.
+QList<QPoint> Swatches()
+{
+    QList<QPoint> all;
+    for (int r = 0; r < 36; ++r)
+        for (int c = 0; c < 6; ++c)
+            all << QPoint(66 + 58 * c, 2 + 20 * r);
+    for (int row = 3; row <= 32; ++row)
+        all << QPoint(5, 2 + 20 * row) << QPoint(416, 2 + 20 * row);
+    return all;
+}
+
+// Darkness of the square of device pixels that one chart pixel became.
+bool DarkAtScale(const QImage& image, int x, int y, int scale)
+{
+    int grey = 0;
+    for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx)
+            grey += qGray(image.pixel(x * scale + dx, y * scale + dy));
+    return grey < 128 * scale * scale;
+}
+
 } // namespace
 
 class TestChartPicture : public QObject
@@ -29,12 +51,43 @@ class TestChartPicture : public QObject
     Q_OBJECT
 
     QImage mChart;
+    QImage mChart2; // for a screen of twice the density
 
 private slots:
     void initTestCase()
     {
         mChart = DrawChartPicture();
         QCOMPARE(mChart.size(), QSize(477, 722));
+        QCOMPARE(mChart.devicePixelRatio(), 1.0);
+        mChart2 = DrawChartPicture(2.0);
+        QCOMPARE(mChart2.size(), QSize(954, 1444));
+        QCOMPARE(mChart2.devicePixelRatio(), 2.0);
+        QCOMPARE(mChart2.deviceIndependentSize(), QSizeF(477, 722));
+    }
+
+    void scaleForDensity_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("1x") << qreal(1.0) << 1;
+        QTest::newRow("below 1x") << qreal(0.75) << 1;
+        QTest::newRow("1.25x draws 2x") << qreal(1.25) << 2;
+        QTest::newRow("1.5x draws 2x") << qreal(1.5) << 2;
+        QTest::newRow("2x") << qreal(2.0) << 2;
+        QTest::newRow("2.5x draws 3x") << qreal(2.5) << 3;
+        QTest::newRow("3x") << qreal(3.0) << 3;
+    }
+
+    void scaleForDensity()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, scale);
+        QCOMPARE(ChartScale(ratio), scale);
+        if (scale == 3) {
+            const QImage chart = DrawChartPicture(ratio);
+            QCOMPARE(chart.size(), QSize(477, 722) * 3);
+            QCOMPARE(chart.pixel(64 * 3 + 2, 360 * 3 + 2) & 0xFFFFFF, QRgb(0x0000FF)); // the frame
+        }
     }
 
     void samples_data()
@@ -94,6 +147,38 @@ private slots:
         QFETCH(int, y);
         QFETCH(QRgb, rgb);
         QCOMPARE(Pixel(mChart, x, y), rgb);
+    }
+
+    void samplesAtTwice_data() { samples_data(); }
+
+    // The same colours where the twice as dense chart has them: every device
+    // pixel of the chart pixel.
+    void samplesAtTwice()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QRgb, rgb);
+        if (QByteArray(QTest::currentDataTag()) == "arrow tip")
+            QSKIP("the arrow head's sides are smooth at this density");
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                QCOMPARE(Pixel(mChart2, 2 * x + dx, 2 * y + dy), rgb);
+    }
+
+    // The twice as dense labels are drawn anew (strokes, not doubled pixels),
+    // yet ink the same pixels as the designed digits, for every label.
+    void labelsAtTwiceMatchTheDigits()
+    {
+        int differing = 0;
+        QString first;
+        for (const QPoint& swatch : Swatches())
+            for (int y = swatch.y() + 5; y < swatch.y() + 12; ++y)
+                for (int x = swatch.x() + 21; x < swatch.x() + 56; ++x)
+                    if (IsDark(Pixel(mChart, x, y)) != DarkAtScale(mChart2, x, y, 2)) {
+                        if (differing++ == 0)
+                            first = QStringLiteral("%1,%2").arg(x).arg(y);
+                    }
+        QVERIFY2(differing == 0, qPrintable(QString::number(differing) + " pixels differ, first at " + first));
     }
 
     void swatchBorders_data()

@@ -1,10 +1,14 @@
 #include "FHexChart.h"
 
+#include "ChartPicture.h"
 #include "Twips.h"
+#include "WindowSystem.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
 #include <QtTest>
@@ -22,6 +26,8 @@ QPointF ChartPosition(const FHexChart& w)
 }
 
 QPointF Expected(double left, double top) { return {ui::Reported(left), ui::Reported(top)}; }
+
+QAccessibleInterface* Iface(QObject* o) { return QAccessible::queryAccessibleInterface(o); }
 
 } // namespace
 
@@ -216,6 +222,115 @@ private slots:
             QCOMPARE(ChartPosition(*mWindow), chart);
             QCOMPARE(mV->value(), 1000);
         }
+    }
+
+    // What a screen reader is told: a window holding a grouping (the viewport)
+    // around the chart picture, then the bars and the box.
+    void accessibleRoles()
+    {
+        QAccessibleInterface* window = Iface(mWindow.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Hex Pigmora"));
+        QAccessibleInterface* viewport = Iface(mWindow->findChild<QFrame*>("Picture1"));
+        QCOMPARE(viewport->role(), QAccessible::Grouping);
+        QCOMPARE(viewport->text(QAccessible::Name), QStringLiteral("Colour chart viewport"));
+        QCOMPARE(viewport->parent()->object(), mWindow.get());
+        QVERIFY(window->indexOfChild(viewport) >= 0);
+        QCOMPARE(Iface(mV)->role(), QAccessible::ScrollBar);
+        QCOMPARE(Iface(mCheck)->role(), QAccessible::CheckBox);
+        QCOMPARE(Iface(mCheck)->text(QAccessible::Name), QStringLiteral("Keep on Top of other windows"));
+    }
+
+    // The chart is drawn for the screen's density (the tests run once more at
+    // twice it) and keeps its size in the window's pixels.
+    void chartMatchesTheScreen()
+    {
+        auto* chart = mWindow->findChild<QLabel*>("Picture2");
+        const int scale = chartviewer::ChartScale(mWindow->devicePixelRatioF());
+        QCOMPARE(chart->pixmap().devicePixelRatio(), qreal(scale));
+        QCOMPARE(chart->pixmap().size(), QSize(477, 722) * scale);
+        QCOMPARE(chart->size(), QSize(481, 726));
+        QCOMPARE(chart->contentsRect().size(), QSize(477, 722));
+    }
+
+    // The width is held while the window is normal; maximised it is the window
+    // system's, and the viewport fills it; restored, the width is held again.
+    void maximisedWindowIsLeftAlone()
+    {
+        mV->setValue(1000);
+        // Wider or narrower than the held width, as the screen is (the test
+        // screen is 800 pixels wide, and half that at twice the density).
+        const QSize screen = mWindow->screen()->availableGeometry().size();
+        QVERIFY(screen.width() != mWindow->frameGeometry().width());
+        const int held = mWindow->width();
+        QCOMPARE(mWindow->minimumWidth(), held);
+        QCOMPARE(mWindow->maximumWidth(), held);
+        mWindow->setWindowState(Qt::WindowMaximized);
+        QTRY_COMPARE(mWindow->frameGeometry().size(), screen);
+        // The window system is told any width will do; held at 508 pixels it
+        // would keep that width over a maximised height.
+        QCOMPARE(mWindow->minimumWidth(), 0);
+        QCOMPARE(mWindow->maximumWidth(), QWIDGETSIZE_MAX);
+        const double width = ui::ClientWidthTwips(mWindow.get());
+        const double height = ui::ClientHeightTwips(mWindow.get());
+        QCOMPARE(ui::GeometryTwips(mWindow->findChild<QFrame*>("Picture1")),
+                 (TwipsRect{0, 0, width - 255, height - 255}));
+        QCOMPARE(mH->isVisible(), width - 255 < 7215);
+        QCOMPARE(ChartPosition(*mWindow), Expected(0, 0)); // a size change shows the top left again
+        QCOMPARE(ui::GeometryTwips(mCheck), (TwipsRect{2520, 6660, 2775, 255}));
+
+        mWindow->setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(ui::ClientWidthTwips(mWindow.get()), 7620.0);
+        QCOMPARE(mWindow->minimumWidth(), held);
+        QCOMPARE(mWindow->maximumWidth(), held);
+        ui::ResizeClientTwips(mWindow.get(), 9000, 8010);
+        QTRY_COMPARE(ui::ClientHeightTwips(mWindow.get()), 8010.0);
+        QCOMPARE(ui::ClientWidthTwips(mWindow.get()), 7620.0);
+        QCOMPARE(ui::GeometryTwips(mWindow->findChild<QFrame*>("Picture1")).width, 7365.0);
+    }
+
+    // Some window systems report the restored state before the restored size:
+    // the width is held once the old size is back, and never forced on the
+    // maximised size meanwhile (which would keep the maximised height).
+    void restoredStateBeforeRestoredSize()
+    {
+        const int held = mWindow->width();
+        const int heldHeight = mWindow->height();
+        mWindow->overrideWindowState(Qt::WindowMaximized);
+        QWindowStateChangeEvent toMaximised(Qt::WindowNoState);
+        QApplication::sendEvent(mWindow.get(), &toMaximised);
+        QCOMPARE(mWindow->maximumWidth(), QWIDGETSIZE_MAX);
+        mWindow->resize(held + 200, heldHeight + 100); // the window system's maximised size
+
+        mWindow->overrideWindowState(Qt::WindowNoState);
+        QWindowStateChangeEvent toNormal(Qt::WindowMaximized);
+        QApplication::sendEvent(mWindow.get(), &toNormal);
+        QCOMPARE(mWindow->size(), QSize(held + 200, heldHeight + 100));
+        QCOMPARE(mWindow->maximumWidth(), QWIDGETSIZE_MAX);
+
+        mWindow->resize(held, heldHeight); // the window system puts the old size back
+        QTRY_COMPARE(mWindow->size(), QSize(held, heldHeight));
+        QCOMPARE(mWindow->minimumWidth(), held);
+        QCOMPARE(mWindow->maximumWidth(), held);
+    }
+
+    // A native Wayland window cannot keep itself on top: the box says where the
+    // desktop does it instead, and cannot be ticked.
+    void stayOnTopWhereTheDesktopForbidsIt()
+    {
+        QVERIFY(mCheck->isEnabled()); // here it can
+        QVERIFY(mCheck->toolTip().isEmpty());
+        mWindow->OfferStayOnTop(false);
+        QVERIFY(!mCheck->isEnabled());
+        QCOMPARE(mCheck->toolTip(), chartviewer::KeepOnTopElsewhereTip());
+        QVERIFY(mCheck->toolTip().contains(QStringLiteral("window menu")));
+        QCOMPARE(Iface(mCheck)->text(QAccessible::Description), mCheck->toolTip());
+        QTest::mouseClick(mCheck, Qt::LeftButton, {}, QPoint(8, mCheck->height() / 2));
+        QVERIFY(!mCheck->isChecked());
+        QVERIFY(!(mWindow->windowFlags() & Qt::WindowStaysOnTopHint));
+        mWindow->OfferStayOnTop(true);
+        QVERIFY(mCheck->isEnabled());
+        QVERIFY(mCheck->toolTip().isEmpty());
     }
 };
 
