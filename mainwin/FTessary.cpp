@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSaveFile>
@@ -173,6 +174,9 @@ void FTessary::CreateToolbar()
     mToolbar->setMovable(false);
     mToolbar->setFloatable(false);
     mToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The bar is 22 pixels high: without its own margins, a button holds its 16-pixel image whole.
+    mToolbar->setContentsMargins(0, 0, 0, 0);
+    mToolbar->layout()->setContentsMargins(0, 0, 0, 0);
     int index = 1;
     for (const auto& b : ToolbarButtons) {
         const QString tip = QString::fromLatin1(b.tooltip);
