@@ -193,6 +193,14 @@ void FTessary::CreateToolbar()
         if (auto* button = mToolbar->widgetForAction(action)) {
             button->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard
             button->setAccessibleName(tip);
+            // A screen reader names the key that does the same from anywhere in the window.
+            if (!b.shortcut.isEmpty())
+                button->setAccessibleDescription(
+                    QStringLiteral("Shortcut: %1").arg(b.shortcut.toString(QKeySequence::NativeText)));
+            else if (Command(index) == Command::Delete)
+                button->setAccessibleDescription(QStringLiteral("Shortcut: Delete, in the template list"));
+            else
+                button->setAccessibleDescription(QStringLiteral("No shortcut"));
         }
         ++index;
     }

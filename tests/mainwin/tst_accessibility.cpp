@@ -44,6 +44,7 @@ private slots:
 
     void mainWindowIsAWindow();
     void webLinkIsALink();
+    void toolbarButtonsNameTheirShortcuts();
     void linkPressActionOpensIt();
     void dialogsLeaveDecorationOut_data();
     void dialogsLeaveDecorationOut();
@@ -75,6 +76,24 @@ void TestAccessibility::mainWindowIsAWindow()
         QCOMPARE(window->child(i)->parent()->object(), w.get());
         QCOMPARE(window->indexOfChild(window->child(i)), i);
     }
+}
+
+void TestAccessibility::toolbarButtonsNameTheirShortcuts()
+{
+    mLib->Create();
+    auto w = OpenMainWindow();
+    QStringList heard;
+    QAccessibleInterface* bar = Iface(w->findChild<QWidget*>(QStringLiteral("Toolbar1")));
+    QVERIFY(bar);
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* button = bar->child(i);
+        if (button->role() == QAccessible::Button)
+            heard << button->text(QAccessible::Name) + QLatin1Char('|') + button->text(QAccessible::Description);
+    }
+    QCOMPARE(heard, (QStringList{"Search|Shortcut: Ctrl+F", "Add|Shortcut: Ctrl+N",
+                                 "Delete|Shortcut: Delete, in the template list", "Change|Shortcut: Ctrl+E",
+                                 "Copy Template|Shortcut: Ctrl+Shift+C", "View Template in Web Browser|Shortcut: Ctrl+B",
+                                 "Calculator|No shortcut", "Pigmora|No shortcut"}));
 }
 
 void TestAccessibility::webLinkIsALink()
