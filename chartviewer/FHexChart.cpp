@@ -47,9 +47,7 @@ FHexChart::FHexChart(QWidget* parent)
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Picture1->setLineWidth(ChartBorder);
     Picture1->setAutoFillBackground(true);
-    QPalette face = Picture1->palette();
-    face.setColor(QPalette::Window, ui::FromOleColor(ui::SysButtonFace));
-    Picture1->setPalette(face);
+    ui::SetColor(Picture1, QPalette::Window, ui::SysButtonFace);
     Picture1->setFocusPolicy(Qt::StrongFocus);
 
     mViewportInside = new QWidget(Picture1);

@@ -28,13 +28,6 @@ bool IsNumberKey(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.' || c
 
 QString Spoken(QString caption) { return caption.remove(QLatin1Char('&')); }
 
-void SetTextColor(QWidget* w, std::uint32_t oleColor)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, ui::FromOleColor(oleColor));
-    w->setPalette(pal);
-}
-
 } // namespace
 
 FAdd::FAdd(QWidget* parent)
@@ -51,7 +44,7 @@ FAdd::FAdd(QWidget* parent)
         mLabels[i]->setObjectName(QStringLiteral("lblLabels(%1)").arg(i));
         mLabels[i]->setAccessibleName(Spoken(mLabels[i]->text()));
     }
-    SetTextColor(mLabels[2], ui::SysButtonText);
+    ui::SetColor(mLabels[2], QPalette::WindowText, ui::SysButtonText);
     mLabels[2]->setTextFormat(Qt::PlainText);
 
     for (int i = 0; i < 2; ++i) {
@@ -225,7 +218,7 @@ void FAdd::ShowNumberVerdict()
     const QString text = VerdictText(verdict);
     label->setText(text);
     label->setAccessibleName(text);
-    SetTextColor(label, VerdictColor(verdict));
+    ui::SetColor(label, QPalette::WindowText, VerdictColor(verdict));
     // The label keeps its designed width; a face wider than designed shrinks to fit.
     QFont f = font();
     while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(text) > label->width())

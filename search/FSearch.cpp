@@ -24,13 +24,6 @@ namespace {
 
 bool IsDigitKey(char16_t c) { return (c >= u'0' && c <= u'9') || c == 8 || c == 127; }
 
-void SetBackground(QWidget* w, std::uint32_t oleColor)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, ui::FromOleColor(oleColor));
-    w->setPalette(pal);
-}
-
 } // namespace
 
 FSearch::FSearch(QWidget* parent)
@@ -79,9 +72,9 @@ FSearch::FSearch(QWidget* parent)
     // The opening state is set here, not by ApplySearchMode.
     mOptNumber->setChecked(true);
     mOptNumber->setFocus();
-    SetBackground(mTxtNumber, ui::SysWindowBackground);
+    ui::SetColor(mTxtNumber, QPalette::Base, ui::SysWindowBackground);
     mTxtDescription->setEnabled(false);
-    SetBackground(mTxtDescription, ui::SysButtonFace);
+    ui::SetColor(mTxtDescription, QPalette::Base, ui::SysButtonFace);
 
     new ui::CharacterFilter(mTxtNumber, IsDigitKey);
     // Installed after the digit filter so it runs first: Enter is no digit.
@@ -167,9 +160,9 @@ void FSearch::ApplySearchMode()
 {
     const bool byNumber = mOptNumber->isChecked();
     mTxtNumber->setEnabled(byNumber);
-    SetBackground(mTxtNumber, byNumber ? ui::SysWindowBackground : ui::SysButtonFace);
+    ui::SetColor(mTxtNumber, QPalette::Base, byNumber ? ui::SysWindowBackground : ui::SysButtonFace);
     mTxtDescription->setEnabled(!byNumber);
-    SetBackground(mTxtDescription, byNumber ? ui::SysButtonFace : ui::SysWindowBackground);
+    ui::SetColor(mTxtDescription, QPalette::Base, byNumber ? ui::SysButtonFace : ui::SysWindowBackground);
 }
 
 void FSearch::ApplyLayout(double w, double h)

@@ -15,10 +15,8 @@ BrandLabel::BrandLabel(QWidget* parent)
     f.setBold(true);
     f.setItalic(true);
     setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, FromOleColor(ColorRed));
-    setPalette(pal);
+    SetColor(this, QPalette::Window, 0xFFFFFF); // white
+    SetColor(this, QPalette::WindowText, ColorRed);
     setAutoFillBackground(true);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setAccessibleName(QString::fromLatin1(Word));

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QWidget>
 
 namespace ui {
 
@@ -17,6 +18,13 @@ QColor FromOleColor(std::uint32_t value)
         }
     }
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void SetColor(QWidget* w, QPalette::ColorRole role, std::uint32_t value)
+{
+    QPalette p = w->palette();
+    p.setColor(role, FromOleColor(value));
+    w->setPalette(p);
 }
 
 } // namespace ui

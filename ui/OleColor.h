@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <cstdint>
+
+class QWidget;
 
 namespace ui {
 
@@ -14,5 +17,7 @@ inline constexpr std::uint32_t SysButtonFace = 0x8000000F;
 inline constexpr std::uint32_t SysButtonText = 0x80000012;
 
 QColor FromOleColor(std::uint32_t value);
+// Gives a widget one colour of its palette, as a colour value of the design.
+void SetColor(QWidget* w, QPalette::ColorRole role, std::uint32_t value);
 
 } // namespace ui
