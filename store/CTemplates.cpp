@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sys/stat.h>
@@ -167,6 +168,8 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
 {
     mItems.clear();
     mIndex.clear();
+    mBlock.reset();
+    mBlockUsed = mBlockSize = 0;
     mDb.reset();
     if (mPath.isEmpty())
         mPath = LibraryPath();
@@ -217,7 +220,6 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
 {
     static const char* const names[] = {"UID", "Template_Number", "Description", "Template"};
     const int columnCount = columns == Columns::All ? 4 : 3;
-    const QString cannot = QStringLiteral("Cannot read the template library %1: ").arg(mPath);
     for (int position = 1;; ++position) {
         const int step = sqlite3_step(query);
         if (step == SQLITE_DONE)
@@ -225,29 +227,70 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
         if (step != SQLITE_ROW)
             throw SQLite::Exception(sqlite3_db_handle(query), step);
         int types[4] = {};
-        for (int c = 0; c < columnCount; ++c)
+        bool hasNull = false;
+        for (int c = 0; c < columnCount; ++c) {
             types[c] = sqlite3_column_type(query, c);
+            hasNull = hasNull || types[c] == SQLITE_NULL;
+        }
         const auto wholeUid = WholeValue(query, 0, types[0]);
         const auto wholeNumber = WholeValue(query, 1, types[1]);
-        // A row is named by what a user can find it by.
-        const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid)
-                          : wholeNumber ? QStringLiteral("the row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
-                                        : QStringLiteral("row %1 in number order").arg(position);
-        for (int c = 0; c < columnCount; ++c)
-            if (types[c] == SQLITE_NULL)
-                throw Failure(cannot + QStringLiteral("%1 has no %2.").arg(row, QString::fromLatin1(names[c])));
-        for (int c : {0, 1})
-            if (!(c == 0 ? wholeUid : wholeNumber))
-                throw Failure(cannot + QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
-                                           .arg(row, QString::fromLatin1(TypeName(types[c])),
-                                                Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c])));
-        if (*wholeUid != qint32(*wholeUid) || *wholeNumber != qint32(*wholeNumber))
-            throw Failure(cannot + QStringLiteral("%1 holds a value beyond the 32-bit range.").arg(row));
-        auto record = std::make_shared<CTemplate>();
+        if (hasNull || !wholeUid || !wholeNumber || *wholeUid != qint32(*wholeUid) || *wholeNumber != qint32(*wholeNumber))
+            throw RowFailure(query, position, types, columnCount, names);
+        const auto record = NewRecord();
         record->SetStoredValues(qint32(*wholeUid), qint32(*wholeNumber), Stored(query, 2),
                                 columnCount == 4 ? Stored(query, 3) : StoredText(), columnCount == 4);
-        Append(std::move(record));
+        Append(record);
     }
+}
+
+Failure CTemplates::RowFailure(sqlite3_stmt* query, int position, const int* types, int columnCount,
+                               const char* const* names) const
+{
+    const QString cannot = QStringLiteral("Cannot read the template library %1: ").arg(mPath);
+    const auto wholeUid = WholeValue(query, 0, types[0]);
+    const auto wholeNumber = WholeValue(query, 1, types[1]);
+    // A row is named by what a user can find it by.
+    const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid)
+                      : wholeNumber ? QStringLiteral("the row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
+                                    : QStringLiteral("row %1 in number order").arg(position);
+    for (int c = 0; c < columnCount; ++c)
+        if (types[c] == SQLITE_NULL)
+            return Failure(cannot + QStringLiteral("%1 has no %2.").arg(row, QString::fromLatin1(names[c])));
+    for (int c : {0, 1})
+        if (!(c == 0 ? wholeUid : wholeNumber))
+            return Failure(cannot + QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
+                                        .arg(row, QString::fromLatin1(TypeName(types[c])),
+                                             Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c])));
+    return Failure(cannot + QStringLiteral("%1 holds a value beyond the 32-bit range.").arg(row));
+}
+
+std::shared_ptr<CTemplate> CTemplates::NewRecord()
+{
+    if (mBlockUsed == mBlockSize) {
+        // Small results stay small; a whole library takes few blocks.
+        mBlockSize = std::clamp<size_t>(mItems.size(), 64, 4096);
+        mBlock = std::shared_ptr<CTemplate[]>(new CTemplate[mBlockSize]);
+        mBlockUsed = 0;
+    }
+    return std::shared_ptr<CTemplate>(mBlock, &mBlock[std::ptrdiff_t(mBlockUsed++)]);
+}
+
+std::shared_ptr<const CTemplates::Listing> CTemplates::List() const
+{
+    auto list = std::make_shared<Listing>();
+    list->mRows.reserve(mItems.size());
+    for (const auto& record : mItems) {
+        const CTemplate::Text& d = record->mDescription;
+        list->mRows.push_back({record->UID(), record->Number(), d.decoded ? QByteArray() : d.stored.bytes,
+                               d.decoded ? d.plain : QString(), d.decoded});
+    }
+    return list;
+}
+
+QString CTemplates::Listing::Description(int index) const
+{
+    const Row& row = mRows[size_t(index)];
+    return row.decoded ? row.plain : DecodeStoredText(row.stored);
 }
 
 std::shared_ptr<CTemplate> CTemplates::Append(std::shared_ptr<CTemplate> record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTemplate.h"
+#include "Failure.h"
 
 #include <QHash>
 #include <QString>
@@ -47,6 +48,33 @@ public:
     auto begin() const { return mItems.cbegin(); }
     auto end() const { return mItems.cend(); }
 
+    // What a list shows of the records: each one's UID, number and description, in
+    // collection order. It holds no template text, so a list that keeps it does not
+    // keep the library in memory once the collection is gone; it shares the texts
+    // with the records instead of copying them, and a description is made plain
+    // text only when it is asked for (a list asks for the rows it draws).
+    class Listing
+    {
+    public:
+        int Count() const { return int(mRows.size()); }
+        qint32 UID(int index) const { return mRows[size_t(index)].uid; }
+        qint32 Number(int index) const { return mRows[size_t(index)].number; }
+        // The description as the record gives it, made on each call.
+        QString Description(int index) const;
+
+    private:
+        friend class CTemplates;
+        struct Row {
+            qint32 uid = 0;
+            qint32 number = 0;
+            QByteArray stored;  // as the file holds it, when plain is not made yet
+            QString plain;      // set when the record had made it
+            bool decoded = false;
+        };
+        std::vector<Row> mRows;
+    };
+    std::shared_ptr<const Listing> List() const;
+
     // Deletes the row of the record whose UID equals sUID; false when no record has it.
     // The collection keeps showing the library as it was loaded.
     bool Remove(const QString& sUID);
@@ -75,6 +103,12 @@ private:
     void Open();
     void FillCollection(sqlite3_stmt* query, Columns columns);
     std::shared_ptr<CTemplate> Append(std::shared_ptr<CTemplate> record);
+    // Records are made in blocks of many, one allocation for each block; every
+    // record handed out shares its block's lifetime.
+    std::shared_ptr<CTemplate> NewRecord();
+    // Why a row that cannot be read was refused, naming the row.
+    Failure RowFailure(sqlite3_stmt* query, int position, const int* types, int columnCount,
+                       const char* const* names) const;
     SQLite::Database& Connection(const QString& purpose) const;
     // Runs one write in a transaction that holds the library against other
     // writers from its first statement, on the file this collection read.
@@ -84,6 +118,8 @@ private:
 
     QString mPath; // empty: the program directory's library, looked up at Load
     std::vector<std::shared_ptr<CTemplate>> mItems;
+    std::shared_ptr<CTemplate[]> mBlock; // the block new records are made in
+    size_t mBlockUsed = 0, mBlockSize = 0;
     QHash<qint32, size_t> mIndex; // open addressing: no allocation per record
     std::unique_ptr<SQLite::Database> mDb;
     FileIdentity mFile; // the file the connection holds
