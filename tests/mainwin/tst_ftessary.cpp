@@ -67,7 +67,7 @@ void TestFTessary::firstRowShownAtOpen()
     QVERIFY(c.grid->selectionModel()->isRowSelected(0, {}));
     QCOMPARE(c.Shown(), QStringLiteral("2|two"));
     QCOMPARE(c.text->toPlainText(), QStringLiteral("<p>2</p>"));
-    QVERIFY(c.grid->isColumnHidden(0));
+    QCOMPARE(c.grid->model()->columnCount(), 2); // the UID is data behind each row, never shown
     QVERIFY(c.grid->hasFocus() || QApplication::focusWidget() == c.grid);
 }
 
@@ -82,7 +82,7 @@ void TestFTessary::selectionShowsTemplate()
     QVERIFY(c.grid->selectionModel()->isRowSelected(1, {}));
     QTest::keyClick(c.grid, Qt::Key_Down);
     QCOMPARE(c.text->toPlainText(), QStringLiteral("t9"));
-    const QRect first = c.grid->visualRect(c.grid->model()->index(0, 2));
+    const QRect first = c.grid->CellRect(1, 2);
     QTest::mouseClick(c.grid->viewport(), Qt::LeftButton, {}, first.center());
     QCOMPARE(c.Shown(), QStringLiteral("2|two"));
 }
@@ -124,7 +124,7 @@ void TestFTessary::headerSortsByValue()
     };
     auto pressHeader = [&](int col) {
         QHeaderView* header = c.grid->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(col) + 5, header->height() / 2);
+        const QPoint at(c.grid->CellRect(1, col).left() + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     };
     pressHeader(2);
