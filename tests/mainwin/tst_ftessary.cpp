@@ -26,6 +26,7 @@ private slots:
     void firstRowShownAtOpen();
     void selectionShowsTemplate();
     void scrollsSelectedRowIntoView();
+    void headerSortsByValue_data();
     void headerSortsByValue();
     void typingChangesNothing_data();
     void typingChangesNothing();
@@ -110,8 +111,18 @@ void TestFTessary::scrollsSelectedRowIntoView()
     QCOMPARE(c.Shown(), QStringLiteral("3|template 3"));
 }
 
+void TestFTessary::headerSortsByValue_data()
+{
+    // Any mouse button that goes down over the header sorts.
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
 void TestFTessary::headerSortsByValue()
 {
+    QFETCH(Qt::MouseButton, button);
     mLib->Create({{100, "alpha", ""}, {9, "charlie", ""}, {10, "bravo", ""}});
     auto w = OpenMainWindow();
     MainControls c(w.get());
@@ -125,7 +136,7 @@ void TestFTessary::headerSortsByValue()
     auto pressHeader = [&](int col) {
         QHeaderView* header = c.grid->horizontalHeader();
         const QPoint at(c.grid->CellRect(1, col).left() + 5, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(header->viewport(), button, {}, at);
     };
     pressHeader(2);
     QCOMPARE(column(2), (QStringList{"alpha", "bravo", "charlie"}));
