@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -67,10 +68,12 @@ public:
         struct Row {
             qint32 uid = 0;
             qint32 number = 0;
-            QByteArray stored;  // as the file holds it, when plain is not made yet
-            QString plain;      // set when the record had made it
+            QByteArrayView shared; // as the file holds it, kept in the collection's texts
+            QByteArray owned;      // as the file holds it, kept by the record
+            QString plain;         // set when the record had made it
             bool decoded = false;
         };
+        std::shared_ptr<const void> mTexts; // keeps what shared points into
         std::vector<Row> mRows;
     };
     std::shared_ptr<const Listing> List() const;
@@ -120,7 +123,30 @@ private:
     std::vector<std::shared_ptr<CTemplate>> mItems;
     std::shared_ptr<CTemplate[]> mBlock; // the block new records are made in
     size_t mBlockUsed = 0, mBlockSize = 0;
-    QHash<qint32, size_t> mIndex; // open addressing: no allocation per record
+    // The descriptions a Load read, in few large allocations that every block and
+    // listing of that Load keeps alive.
+    struct SharedTexts;
+    std::shared_ptr<SharedTexts> mTexts;
+    // Positions by UID: open addressing over one array, no allocation per record.
+    class UidIndex
+    {
+    public:
+        void Clear();
+        bool Insert(qint32 uid, size_t position); // false when the UID is in already
+        std::optional<size_t> Find(qint32 uid) const;
+
+    private:
+        struct Slot {
+            qint32 uid = 0;
+            quint32 position = 0; // position + 1; 0 marks a free slot
+        };
+        size_t Home(qint32 uid) const { return size_t((quint32(uid) * 0x9E3779B1u) >> mShift); }
+        void Grow();
+        std::vector<Slot> mSlots;
+        size_t mUsed = 0;
+        int mShift = 32;
+    };
+    UidIndex mIndex;
     std::unique_ptr<SQLite::Database> mDb;
     FileIdentity mFile; // the file the connection holds
 };
