@@ -6,9 +6,12 @@
 #include <QTimer>
 #include <QWidget>
 
-PaintProbe::PaintProbe(QWidget* watched)
+PaintProbe::PaintProbe(QWidget* watched, bool descendants)
 {
     watched->installEventFilter(this);
+    if (descendants)
+        for (QWidget* inner : watched->findChildren<QWidget*>())
+            inner->installEventFilter(this);
 }
 
 bool PaintProbe::WaitForPaint(int timeoutMs)

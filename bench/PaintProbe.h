@@ -10,7 +10,9 @@ class PaintProbe : public QObject
 {
     Q_OBJECT
 public:
-    explicit PaintProbe(QWidget* watched);
+    // With descendants, a paint of any widget inside counts too: a field
+    // draws its text in an inner widget of whatever class it is made of.
+    explicit PaintProbe(QWidget* watched, bool descendants = false);
 
     void Reset() { mPainted = false; }
     // Processes events until the widget has been painted; false after timeoutMs without a paint.

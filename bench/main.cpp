@@ -20,20 +20,34 @@ int main(int argc, char* argv[])
     const QCommandLineOption generator(QStringLiteral("generator"), QStringLiteral("The GenerateLibrary program."),
                                        QStringLiteral("file"), QDir(app.applicationDirPath()).filePath(QStringLiteral("../tools/GenerateLibrary")));
     const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Library sizes, comma-separated."),
-                                   QStringLiteral("list"), QStringLiteral("1000,32766,100000"));
+                                   QStringLiteral("list"), QStringLiteral("1000,3162,10000,32766,100000"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Repetitions per measurement."),
                                   QStringLiteral("count"), QStringLiteral("7"));
+    const QCommandLineOption floor(QStringLiteral("floor"), QStringLiteral("The SqliteFloor program."),
+                                   QStringLiteral("file"), QDir(app.applicationDirPath()).filePath(QStringLiteral("SqliteFloor")));
+    const QCommandLineOption plotData(QStringLiteral("plot-data"), QStringLiteral("Write the scaling figures for the plot here."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Measure only these, comma-separated: load, window, sort, search, process, long-line."),
+                                  QStringLiteral("list"));
     const QCommandLineOption process(QStringLiteral("process"), QStringLiteral("Internal: measure one process over a program folder."),
                                      QStringLiteral("folder"));
-    parser.addOptions({data, generator, sizes, runs, process});
+    const QCommandLineOption longLine(QStringLiteral("long-line"), QStringLiteral("Internal: show the long one-line template."),
+                                      QStringLiteral("folder"));
+    parser.addOptions({data, generator, floor, plotData, sizes, runs, only, process, longLine});
     parser.process(app);
 
     if (parser.isSet(process))
         return TessaryBench::MeasureProcess(parser.value(process));
+    if (parser.isSet(longLine))
+        return TessaryBench::MeasureLongLine(parser.value(longLine));
 
     TessaryBench::Options options;
     options.dataDirectory = QDir(parser.value(data)).absolutePath();
     options.generator = parser.value(generator);
+    options.floor = parser.value(floor);
+    options.plotData = parser.value(plotData);
+    options.only = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& s : parser.value(sizes).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int n = s.trimmed().toInt(&ok);

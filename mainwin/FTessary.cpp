@@ -237,13 +237,11 @@ void FTessary::InitializeWindow()
 
 void FTessary::FillGrid()
 {
-    std::vector<ui::GridRow> rows;
-    if (mTemplates) {
-        rows.reserve(size_t(mTemplates->Count()));
-        for (const auto& r : *mTemplates)
-            rows.push_back({r->UID(), r->Number(), r->Description()});
-    }
-    mGrid->SetRows(std::move(rows));
+    // The list shares the records' UIDs, numbers and descriptions, not their template texts.
+    if (mTemplates)
+        mGrid->SetListing(mTemplates->List());
+    else
+        mGrid->SetRows(std::vector<ui::GridRow>());
 }
 
 void FTessary::SelectRow(int row) { mGrid->SelectRow(row); }

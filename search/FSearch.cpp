@@ -129,11 +129,8 @@ void FSearch::RunSearch()
 
 void FSearch::FillResults(const CTemplates& results)
 {
-    std::vector<ui::GridRow> rows;
-    rows.reserve(size_t(results.Count()));
-    for (const auto& record : results)
-        rows.push_back({record->UID(), record->Number(), record->Description()});
-    mGrid->SetRows(std::move(rows));
+    // The grid keeps the result's listing; the collection itself goes with the search.
+    mGrid->SetListing(results.List());
 }
 
 void FSearch::SelectResultRow(int row)

@@ -5,10 +5,19 @@
 const QString& CTemplate::Text::Plain() const
 {
     if (!decoded) {
-        plain = DecodeStoredText(stored.bytes);
+        plain = DecodeStoredText(Bytes());
         decoded = true;
     }
     return plain;
+}
+
+const StoredText& CTemplate::Text::Stored() const
+{
+    if (inShared) {
+        stored = {shared.toByteArray(), sharedBlob};
+        inShared = false;
+    }
+    return stored;
 }
 
 void CTemplate::Text::SetPlain(const QString& text)
@@ -16,6 +25,14 @@ void CTemplate::Text::SetPlain(const QString& text)
     plain = text;
     decoded = true;
     stored = {EncodeQuotes(text).toUtf8(), false};
+    inShared = false;
+}
+
+CTemplate::Text CTemplate::Text::Of(StoredText stored)
+{
+    Text text;
+    text.stored = std::move(stored);
+    return text;
 }
 
 void CTemplate::SetValues(qint32 uid, qint32 number, QString description, QString text)
@@ -31,8 +48,21 @@ void CTemplate::SetStoredValues(qint32 uid, qint32 number, StoredText descriptio
 {
     mUID = uid;
     mNumber = number;
-    mDescription = {std::move(description), {}, false};
-    mTemplate = {std::move(text), {}, false};
+    mDescription = Text::Of(std::move(description));
+    mTemplate = Text::Of(std::move(text));
+    mHasTemplate = hasTemplate;
+}
+
+void CTemplate::SetStoredValues(qint32 uid, qint32 number, QByteArrayView sharedDescription, bool descriptionBlob,
+                                StoredText text, bool hasTemplate)
+{
+    mUID = uid;
+    mNumber = number;
+    mDescription = Text();
+    mDescription.shared = sharedDescription;
+    mDescription.sharedBlob = descriptionBlob;
+    mDescription.inShared = true;
+    mTemplate = Text::Of(std::move(text));
     mHasTemplate = hasTemplate;
 }
 
@@ -44,4 +74,4 @@ const QString& CTemplate::Template() const { return mTemplate.Plain(); }
 
 void CTemplate::SetTemplate(const QString& text) { mTemplate.SetPlain(text); }
 
-QByteArray CTemplate::PlainTemplateBytes() const { return DecodeQuotesInBytes(mTemplate.stored.bytes); }
+QByteArray CTemplate::PlainTemplateBytes() const { return DecodeQuotesInBytes(mTemplate.Bytes()); }

@@ -29,8 +29,8 @@ public:
     // The texts exactly as the file held them when the record was read. A write
     // keeps a text the user did not change byte for byte, and compares them with
     // the row to find a change another program made meanwhile.
-    const StoredText& StoredDescription() const { return mDescription.stored; }
-    const StoredText& StoredTemplate() const { return mTemplate.stored; }
+    const StoredText& StoredDescription() const { return mDescription.Stored(); }
+    const StoredText& StoredTemplate() const { return mTemplate.Stored(); }
     // Whether the record was read with its template text (a search list is not).
     bool HasTemplate() const { return mHasTemplate; }
     // The template with apostrophes in place, as bytes: exactly the stored text
@@ -41,15 +41,27 @@ private:
     friend class CTemplates;
     void SetValues(qint32 uid, qint32 number, QString description, QString text);
     void SetStoredValues(qint32 uid, qint32 number, StoredText description, StoredText text, bool hasTemplate);
+    // The same with the description's bytes kept by the collection (see Text::shared),
+    // which keeps them as long as the record lives.
+    void SetStoredValues(qint32 uid, qint32 number, QByteArrayView sharedDescription, bool descriptionBlob,
+                         StoredText text, bool hasTemplate);
 
     // A library holds many texts and shows few: each is kept as the file holds it
     // and made plain text the first time it is asked for.
     struct Text {
-        StoredText stored;
+        mutable StoredText stored;
+        // Bytes a collection keeps for many records in one allocation; stored is
+        // made of them only when asked for, so reading a list allocates nothing per record.
+        QByteArrayView shared;
+        bool sharedBlob = false;
+        mutable bool inShared = false;
         mutable QString plain;
         mutable bool decoded = false;
 
+        static Text Of(StoredText stored);
         const QString& Plain() const;
+        const StoredText& Stored() const;
+        QByteArrayView Bytes() const { return inShared ? shared : QByteArrayView(stored.bytes); }
         void SetPlain(const QString& text);
     };
 

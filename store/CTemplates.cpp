@@ -14,7 +14,10 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +127,30 @@ std::optional<QString> StrandedJournal(const QString& path)
 
 } // namespace
 
+struct CTemplates::SharedTexts {
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        size_t used = 0, size = 0;
+    };
+    std::vector<Chunk> chunks;
+
+    // A copy of the bytes that stays where it is as long as this lives.
+    QByteArrayView Keep(const char* bytes, size_t size)
+    {
+        if (size == 0)
+            return QByteArrayView("", 0);
+        if (chunks.empty() || chunks.back().size - chunks.back().used < size) {
+            const size_t chunkSize = std::max<size_t>(size, 256 * 1024);
+            chunks.push_back({std::make_unique_for_overwrite<char[]>(chunkSize), 0, chunkSize});
+        }
+        Chunk& chunk = chunks.back();
+        char* at = chunk.data.get() + chunk.used;
+        std::memcpy(at, bytes, size);
+        chunk.used += size;
+        return QByteArrayView(at, qsizetype(size));
+    }
+};
+
 CTemplates::CTemplates() = default;
 
 CTemplates::CTemplates(QString libraryPath)
@@ -160,7 +187,10 @@ void CTemplates::Open()
 void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearchTerm, Columns columns)
 {
     mItems.clear();
-    mIndex.clear();
+    mIndex.Clear();
+    mBlock.reset();
+    mBlockUsed = mBlockSize = 0;
+    mTexts = std::make_shared<SharedTexts>();
     mDb.reset();
     if (mPath.isEmpty())
         mPath = LibraryPath();
@@ -211,7 +241,6 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
 {
     static const char* const names[] = {"UID", "Template_Number", "Description", "Template"};
     const int columnCount = columns == Columns::All ? 4 : 3;
-    const QString cannot = QStringLiteral("Cannot read the template library %1: ").arg(mPath);
     for (int position = 1;; ++position) {
         const int step = sqlite3_step(query);
         if (step == SQLITE_DONE)
@@ -219,38 +248,144 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
         if (step != SQLITE_ROW)
             throw SQLite::Exception(sqlite3_db_handle(query), step);
         int types[4] = {};
-        for (int c = 0; c < columnCount; ++c)
+        bool hasNull = false;
+        for (int c = 0; c < columnCount; ++c) {
             types[c] = sqlite3_column_type(query, c);
+            hasNull = hasNull || types[c] == SQLITE_NULL;
+        }
         const auto wholeUid = WholeValue(query, 0, types[0]);
         const auto wholeNumber = WholeValue(query, 1, types[1]);
-        // A row is named by what a user can find it by.
-        const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid)
-                          : wholeNumber ? QStringLiteral("the row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
-                                        : QStringLiteral("row %1 in number order").arg(position);
-        for (int c = 0; c < columnCount; ++c)
-            if (types[c] == SQLITE_NULL)
-                throw Failure(cannot + QStringLiteral("%1 has no %2.").arg(row, QString::fromLatin1(names[c])));
-        for (int c : {0, 1})
-            if (!(c == 0 ? wholeUid : wholeNumber))
-                throw Failure(cannot + QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
-                                           .arg(row, QString::fromLatin1(TypeName(types[c])),
-                                                Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c])));
-        if (*wholeUid != qint32(*wholeUid) || *wholeNumber != qint32(*wholeNumber))
-            throw Failure(cannot + QStringLiteral("%1 holds a value beyond the 32-bit range.").arg(row));
-        auto record = std::make_shared<CTemplate>();
-        record->SetStoredValues(qint32(*wholeUid), qint32(*wholeNumber), Stored(query, 2),
+        if (hasNull || !wholeUid || !wholeNumber || *wholeUid != qint32(*wholeUid) || *wholeNumber != qint32(*wholeNumber))
+            throw RowFailure(query, position, types, columnCount, names);
+        // The description goes into the Load's shared texts: no allocation of its own.
+        const bool blob = types[2] == SQLITE_BLOB;
+        const char* bytes = blob ? static_cast<const char*>(sqlite3_column_blob(query, 2))
+                                 : reinterpret_cast<const char*>(sqlite3_column_text(query, 2));
+        const QByteArrayView description = mTexts->Keep(bytes, size_t(sqlite3_column_bytes(query, 2)));
+        auto record = NewRecord();
+        record->SetStoredValues(qint32(*wholeUid), qint32(*wholeNumber), description, blob,
                                 columnCount == 4 ? Stored(query, 3) : StoredText(), columnCount == 4);
         Append(std::move(record));
     }
 }
 
+Failure CTemplates::RowFailure(sqlite3_stmt* query, int position, const int* types, int columnCount,
+                               const char* const* names) const
+{
+    const QString cannot = QStringLiteral("Cannot read the template library %1: ").arg(mPath);
+    const auto wholeUid = WholeValue(query, 0, types[0]);
+    const auto wholeNumber = WholeValue(query, 1, types[1]);
+    // A row is named by what a user can find it by.
+    const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid)
+                      : wholeNumber ? QStringLiteral("the row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
+                                    : QStringLiteral("row %1 in number order").arg(position);
+    for (int c = 0; c < columnCount; ++c)
+        if (types[c] == SQLITE_NULL)
+            return Failure(cannot + QStringLiteral("%1 has no %2.").arg(row, QString::fromLatin1(names[c])));
+    for (int c : {0, 1})
+        if (!(c == 0 ? wholeUid : wholeNumber))
+            return Failure(cannot + QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
+                                        .arg(row, QString::fromLatin1(TypeName(types[c])),
+                                             Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c])));
+    return Failure(cannot + QStringLiteral("%1 holds a value beyond the 32-bit range.").arg(row));
+}
+
+std::shared_ptr<CTemplate> CTemplates::NewRecord()
+{
+    if (mBlockUsed == mBlockSize) {
+        // Small results stay small; a whole library takes few blocks.
+        mBlockSize = std::clamp<size_t>(mItems.size(), 64, 4096);
+        // A record's description lives in the texts: the block keeps them.
+        mBlock = std::shared_ptr<CTemplate[]>(new CTemplate[mBlockSize], [texts = mTexts](CTemplate* records) { delete[] records; });
+        mBlockUsed = 0;
+    }
+    return std::shared_ptr<CTemplate>(mBlock, &mBlock[std::ptrdiff_t(mBlockUsed++)]);
+}
+
+std::shared_ptr<const CTemplates::Listing> CTemplates::List() const
+{
+    auto list = std::make_shared<Listing>();
+    list->mTexts = mTexts;
+    list->mRows.resize(mItems.size());
+    auto row = list->mRows.begin();
+    for (const auto& record : mItems) {
+        const CTemplate::Text& d = record->mDescription;
+        row->uid = record->UID();
+        row->number = record->Number();
+        if (d.decoded) {
+            row->plain = d.plain;
+            row->decoded = true;
+        } else if (d.inShared) {
+            row->shared = d.shared;
+        } else {
+            row->owned = d.stored.bytes;
+        }
+        ++row;
+    }
+    return list;
+}
+
+QString CTemplates::Listing::Description(int index) const
+{
+    const Row& row = mRows[size_t(index)];
+    if (row.decoded)
+        return row.plain;
+    return DecodeStoredText(row.owned.isNull() ? row.shared : QByteArrayView(row.owned));
+}
+
 std::shared_ptr<CTemplate> CTemplates::Append(std::shared_ptr<CTemplate> record)
 {
-    if (mIndex.contains(record->UID()))
+    if (!mIndex.Insert(record->UID(), mItems.size()))
         throw Failure(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(record->UID()));
-    mIndex.insert(record->UID(), mItems.size());
-    mItems.push_back(record);
-    return record;
+    mItems.push_back(std::move(record));
+    return mItems.back();
+}
+
+void CTemplates::UidIndex::Clear()
+{
+    mSlots.clear();
+    mUsed = 0;
+    mShift = 32;
+}
+
+void CTemplates::UidIndex::Grow()
+{
+    std::vector<Slot> old = std::move(mSlots);
+    const size_t size = old.empty() ? 64 : old.size() * 2;
+    mShift = 32 - std::countr_zero(size);
+    mSlots.assign(size, Slot{});
+    for (const Slot& slot : old)
+        if (slot.position != 0) {
+            size_t at = Home(slot.uid);
+            while (mSlots[at].position != 0)
+                at = (at + 1) & (size - 1);
+            mSlots[at] = slot;
+        }
+}
+
+bool CTemplates::UidIndex::Insert(qint32 uid, size_t position)
+{
+    if ((mUsed + 1) * 2 > mSlots.size())
+        Grow();
+    size_t at = Home(uid);
+    while (mSlots[at].position != 0) {
+        if (mSlots[at].uid == uid)
+            return false;
+        at = (at + 1) & (mSlots.size() - 1);
+    }
+    mSlots[at] = {uid, quint32(position + 1)};
+    ++mUsed;
+    return true;
+}
+
+std::optional<size_t> CTemplates::UidIndex::Find(qint32 uid) const
+{
+    if (mSlots.empty())
+        return std::nullopt;
+    for (size_t at = Home(uid); mSlots[at].position != 0; at = (at + 1) & (mSlots.size() - 1))
+        if (mSlots[at].uid == uid)
+            return size_t(mSlots[at].position - 1);
+    return std::nullopt;
 }
 
 std::shared_ptr<CTemplate> CTemplates::Add(qint32 lUID, qint32 lNumber, const QString& sDescription,
@@ -276,8 +411,7 @@ std::shared_ptr<CTemplate> CTemplates::Item(const QString& key) const
     const qint32 uid = key.toInt(&ok);
     // Keys are the decimal text exactly: "07" or " 7" name no record.
     if (ok && QString::number(uid) == key) {
-        const auto found = mIndex.constFind(uid);
-        if (found != mIndex.cend())
+        if (const auto found = mIndex.Find(uid))
             return mItems[*found];
     }
     throw Failure(QStringLiteral("There is no template with the key %1 in the collection.").arg(Quoted(key)));
@@ -437,8 +571,8 @@ void CTemplates::UpdateTemplate(const QString& uidText, const QString& numberTex
     const auto uid = WholeNumber(uidText);
     if (!uid)
         throw Failure(QStringLiteral("Cannot change the template: %1 is not a UID.").arg(Quoted(uidText)));
-    const auto found = mIndex.constFind(*uid);
-    if (found == mIndex.cend())
+    const auto found = mIndex.Find(*uid);
+    if (!found)
         throw Failure(QStringLiteral("Cannot change the template: the collection holds no template with UID %1.").arg(*uid));
     UpdateTemplate(*mItems[*found], numberText, description, text);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "CTemplate.h"
+#include "Failure.h"
 
 #include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -47,6 +49,35 @@ public:
     auto begin() const { return mItems.cbegin(); }
     auto end() const { return mItems.cend(); }
 
+    // What a list shows of the records: each one's UID, number and description, in
+    // collection order. It holds no template text, so a list that keeps it does not
+    // keep the library in memory once the collection is gone; it shares the texts
+    // with the records instead of copying them, and a description is made plain
+    // text only when it is asked for (a list asks for the rows it draws).
+    class Listing
+    {
+    public:
+        int Count() const { return int(mRows.size()); }
+        qint32 UID(int index) const { return mRows[size_t(index)].uid; }
+        qint32 Number(int index) const { return mRows[size_t(index)].number; }
+        // The description as the record gives it, made on each call.
+        QString Description(int index) const;
+
+    private:
+        friend class CTemplates;
+        struct Row {
+            qint32 uid = 0;
+            qint32 number = 0;
+            QByteArrayView shared; // as the file holds it, kept in the collection's texts
+            QByteArray owned;      // as the file holds it, kept by the record
+            QString plain;         // set when the record had made it
+            bool decoded = false;
+        };
+        std::shared_ptr<const void> mTexts; // keeps what shared points into
+        std::vector<Row> mRows;
+    };
+    std::shared_ptr<const Listing> List() const;
+
     // Deletes the row of the record whose UID equals sUID; false when no record has it.
     // The collection keeps showing the library as it was loaded.
     bool Remove(const QString& sUID);
@@ -75,6 +106,12 @@ private:
     void Open();
     void FillCollection(sqlite3_stmt* query, Columns columns);
     std::shared_ptr<CTemplate> Append(std::shared_ptr<CTemplate> record);
+    // Records are made in blocks of many, one allocation for each block; every
+    // record handed out shares its block's lifetime.
+    std::shared_ptr<CTemplate> NewRecord();
+    // Why a row that cannot be read was refused, naming the row.
+    Failure RowFailure(sqlite3_stmt* query, int position, const int* types, int columnCount,
+                       const char* const* names) const;
     SQLite::Database& Connection(const QString& purpose) const;
     // Runs one write in a transaction that holds the library against other
     // writers from its first statement, on the file this collection read.
@@ -84,7 +121,32 @@ private:
 
     QString mPath; // empty: the program directory's library, looked up at Load
     std::vector<std::shared_ptr<CTemplate>> mItems;
-    QHash<qint32, size_t> mIndex; // open addressing: no allocation per record
+    std::shared_ptr<CTemplate[]> mBlock; // the block new records are made in
+    size_t mBlockUsed = 0, mBlockSize = 0;
+    // The descriptions a Load read, in few large allocations that every block and
+    // listing of that Load keeps alive.
+    struct SharedTexts;
+    std::shared_ptr<SharedTexts> mTexts;
+    // Positions by UID: open addressing over one array, no allocation per record.
+    class UidIndex
+    {
+    public:
+        void Clear();
+        bool Insert(qint32 uid, size_t position); // false when the UID is in already
+        std::optional<size_t> Find(qint32 uid) const;
+
+    private:
+        struct Slot {
+            qint32 uid = 0;
+            quint32 position = 0; // position + 1; 0 marks a free slot
+        };
+        size_t Home(qint32 uid) const { return size_t((quint32(uid) * 0x9E3779B1u) >> mShift); }
+        void Grow();
+        std::vector<Slot> mSlots;
+        size_t mUsed = 0;
+        int mShift = 32;
+    };
+    UidIndex mIndex;
     std::unique_ptr<SQLite::Database> mDb;
     FileIdentity mFile; // the file the connection holds
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <string_view>
 #include <vector>
@@ -38,13 +39,27 @@ bool WildMatch(const C* p, size_t pn, const C* s, size_t sn, Eq eq)
     return pi == pn;
 }
 
+// Eight bytes at a time: descriptions are short, and nearly all are plain ASCII.
 bool IsAscii(std::string_view s)
 {
-    for (unsigned char c : s)
-        if (c & 0x80)
-            return false;
-    return true;
+    std::uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < s.size(); ++i)
+        seen |= static_cast<unsigned char>(s[i]);
+    return (seen & 0x8080808080808080ull) == 0;
 }
+
+constexpr std::array<unsigned char, 256> LowerTable = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return table;
+}();
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
@@ -71,9 +86,16 @@ bool ContainsAsciiNoCase(std::string_view text, std::string_view term)
 {
     if (term.size() > text.size())
         return false;
+    if (term.empty())
+        return true;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* w = reinterpret_cast<const unsigned char*>(term.data());
+    const unsigned char first = w[0];
     for (size_t i = 0, last = text.size() - term.size(); i <= last; ++i) {
-        size_t k = 0;
-        while (k < term.size() && AsciiLower(text[i + k]) == term[k])
+        if (LowerTable[t[i]] != first)
+            continue;
+        size_t k = 1;
+        while (k < term.size() && LowerTable[t[i + k]] == w[k])
             ++k;
         if (k == term.size())
             return true;

@@ -1,7 +1,8 @@
 // Makes a large template library for benchmarks: N templates with realistic
 // descriptions and HTML bodies, the same bytes for the same N and seed on every
 // machine. Every description holds the letter "e"; every hundredth holds the
-// word "invoice" and no other does.
+// word "invoice" and no other does. With --one-line BYTES one more template
+// follows the others: a minified page of that many bytes on a single line.
 #include "Library.h"
 #include "Quotes.h"
 #include "Failure.h"
@@ -110,13 +111,34 @@ std::string Body(Random& rnd, int number)
     return s;
 }
 
+// A page as a minifier leaves it: markup without a single line break.
+std::string OneLinePage(Random& rnd, size_t bytes)
+{
+    std::string s = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Catalogue</title></head><body>";
+    for (int item = 1; s.size() < bytes; ++item) {
+        s += "<div class=\"card c" + std::to_string(rnd.Below(12)) + "\"><h2>Item " + std::to_string(item)
+            + "</h2><p>" + rnd.Pick(Adjectives) + ' ' + rnd.Pick(Things) + ", " + rnd.Pick(Qualifiers)
+            + ". It's in stock.</p><a href=\"/item/" + std::to_string(item) + "\">More</a></div>";
+    }
+    size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    s.resize(cut);
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    size_t oneLine = 0;
+    if (argc >= 5 && std::string(argv[argc - 2]) == "--one-line") {
+        oneLine = size_t(QString::fromLatin1(argv[argc - 1]).toULongLong());
+        argc -= 2;
+    }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: GenerateLibrary LIBRARY_FILE COUNT [SEED]\n");
+        std::fprintf(stderr, "usage: GenerateLibrary LIBRARY_FILE COUNT [SEED] [--one-line BYTES]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -163,6 +185,12 @@ int main(int argc, char* argv[])
             insert.bind(3, EncodeQuotes(QString::fromStdString(Body(rnd, number))).toStdString());
             insert.exec();
             insert.reset();
+        }
+        if (oneLine > 0) {
+            insert.bind(1, next + 1);
+            insert.bind(2, std::string("Catalogue page, minified on one line"));
+            insert.bind(3, EncodeQuotes(QString::fromStdString(OneLinePage(rnd, oneLine))).toStdString());
+            insert.exec();
         }
         tx.commit();
     } catch (const std::exception& e) {

@@ -5,9 +5,12 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 namespace ui {
@@ -15,12 +18,6 @@ namespace ui {
 namespace {
 
 constexpr int RowHeightPixels = 16;
-
-struct QuietScope {
-    int& depth;
-    explicit QuietScope(int& d) : depth(d) { ++depth; }
-    ~QuietScope() { --depth; }
-};
 
 std::optional<double> AsNumber(const QString& s)
 {
@@ -31,7 +28,94 @@ std::optional<double> AsNumber(const QString& s)
     return v;
 }
 
-// Numbers compare by value and come before texts; texts compare without regard to case.
+// The same answer as AsNumber, without its work for a text that cannot be a
+// finite number: after blanks, such a number starts with a digit, sign or point.
+std::optional<double> AsNumberQuick(const QString& s)
+{
+    for (const QChar c : s) {
+        if (c.isSpace())
+            continue;
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.')
+            return AsNumber(s);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+class VectorRows final : public GridRows
+{
+public:
+    explicit VectorRows(std::vector<GridRow> rows) : mRows(std::move(rows)) {}
+    int Count() const override { return int(mRows.size()); }
+    qint32 Uid(int index) const override { return mRows[size_t(index)].uid; }
+    qint32 Number(int index) const override { return mRows[size_t(index)].number; }
+    QString Description(int index) const override { return mRows[size_t(index)].description; }
+
+private:
+    std::vector<GridRow> mRows;
+};
+
+// A cell's place in the generic order, worked out once per row for a sort.
+struct SortKey {
+    int row = 0;        // where the row was before the sort: equal keys keep that order
+    bool number = false;
+    double value = 0;
+    bool simple = false; // no surrogate pairs: folded holds the case-folded text
+    QString folded;
+    QString text;
+};
+
+// The comparison without regard to case compares the texts folded code unit by
+// code unit; without surrogate pairs that is a plain comparison of the folded texts.
+SortKey TextKey(int row, QString text)
+{
+    SortKey key;
+    key.row = row;
+    if (const auto value = AsNumberQuick(text)) {
+        key.number = true;
+        key.value = *value;
+        return key;
+    }
+    key.simple = true;
+    key.folded = QString(text.size(), Qt::Uninitialized);
+    auto* out = reinterpret_cast<char16_t*>(key.folded.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80) {
+            out[i] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        } else if (QChar::isSurrogate(u)) {
+            key.simple = false;
+            key.folded.clear();
+            break;
+        } else {
+            out[i] = char16_t(QChar::toCaseFolded(char32_t(u)));
+        }
+    }
+    key.text = std::move(text);
+    return key;
+}
+
+bool KeyLess(const SortKey& a, const SortKey& b)
+{
+    if (a.number || b.number) {
+        if (a.number && b.number && a.value != b.value)
+            return a.value < b.value;
+        if (a.number != b.number)
+            return a.number;
+        return a.row < b.row;
+    }
+    const int c = a.simple && b.simple ? QStringView(a.folded).compare(QStringView(b.folded))
+                                       : QString::compare(a.text, b.text, Qt::CaseInsensitive);
+    if (c != 0)
+        return c < 0;
+    if (a.text != b.text)
+        return a.text < b.text;
+    return a.row < b.row;
+}
+
+} // namespace
+
 bool GenericLess(const QString& a, const QString& b)
 {
     const auto na = AsNumber(a), nb = AsNumber(b);
@@ -43,54 +127,58 @@ bool GenericLess(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-} // namespace
-
-void TemplateGridModel::SetRows(std::vector<GridRow> rows)
+void TemplateGridModel::SetRows(std::shared_ptr<const GridRows> rows)
 {
     beginResetModel();
     mRows = std::move(rows);
+    mOrder.clear();
     endResetModel();
 }
 
 void TemplateGridModel::SortByColumn(int column)
 {
+    const int n = RowCount();
+    // The current row keeps its place while the templates move under it, so
+    // persistent indexes are left where they are.
     emit layoutAboutToBeChanged();
-    if (column == 1) {
-        std::stable_sort(mRows.begin(), mRows.end(),
-                         [](const GridRow& a, const GridRow& b) { return a.number < b.number; });
+    std::vector<int> order(static_cast<size_t>(n));
+    if (column == NumberColumn) {
+        // Numbers in decimal read as their values: sorting the values is the generic order.
+        std::vector<std::pair<qint32, int>> keys(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            keys[size_t(r)] = {Number(r), r};
+        std::sort(keys.begin(), keys.end());
+        for (int r = 0; r < n; ++r)
+            order[size_t(r)] = Source(keys[size_t(r)].second);
     } else {
-        std::stable_sort(mRows.begin(), mRows.end(), [](const GridRow& a, const GridRow& b) {
-            return GenericLess(a.description, b.description);
-        });
+        std::vector<SortKey> keys;
+        keys.reserve(size_t(n));
+        for (int r = 0; r < n; ++r)
+            keys.push_back(TextKey(r, Description(r)));
+        std::sort(keys.begin(), keys.end(), KeyLess);
+        for (int r = 0; r < n; ++r)
+            order[size_t(r)] = Source(keys[size_t(r)].row);
     }
+    mOrder = std::move(order);
     emit layoutChanged();
 }
 
-int TemplateGridModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(mRows.size());
-}
+int TemplateGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount(); }
 
-int TemplateGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
-
-QString TemplateGridModel::CellText(const GridRow& row, int column)
-{
-    switch (column) {
-    case 0: return QString::number(row.uid);
-    case 1: return QString::number(row.number);
-    default: return row.description;
-    }
-}
+int TemplateGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant TemplateGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(mRows.size()))
+    if (!index.isValid() || index.row() >= RowCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return CellText(mRows[size_t(index.row())], index.column());
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return index.column() == NumberColumn ? QString::number(Number(index.row())) : Description(index.row());
+    case UidRole: return Uid(index.row());
+    case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+    }
 }
 
 QVariant TemplateGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -98,8 +186,8 @@ QVariant TemplateGridModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal)
         return {};
     if (role == Qt::DisplayRole) {
-        static const char* const headers[] = {"", "Number ", "Description"};
-        return section >= 0 && section < 3 ? QString::fromLatin1(headers[section]) : QString();
+        static const char* const headers[] = {"Number ", "Description"};
+        return section >= 0 && section < 2 ? QString::fromLatin1(headers[section]) : QString();
     }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
@@ -129,27 +217,43 @@ TemplateGrid::TemplateGrid(QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setFixedHeight(RowHeightPixels + 2);
-    setColumnHidden(0, true);
     setColumnWidth(1, ToPixels(NumberColumnTwips));
-    connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int logical) { emit HeaderPressed(logical == 1 ? 1 : 2); });
+    // The header view reacts to the left button only; the list sorts on any.
+    horizontalHeader()->viewport()->installEventFilter(this);
 }
 
 void TemplateGrid::SetRows(std::vector<GridRow> rows)
 {
-    QuietScope quiet(mQuiet);
+    SetRows(std::shared_ptr<const GridRows>(std::make_shared<VectorRows>(std::move(rows))));
+}
+
+void TemplateGrid::SetRows(std::shared_ptr<const GridRows> rows)
+{
+    const QSignalBlocker quiet(this);
     mModel->SetRows(std::move(rows));
 }
 
-int TemplateGrid::Rows() const { return mModel->rowCount() + 1; }
+int TemplateGrid::Rows() const { return mModel->RowCount() + 1; }
 
 QString TemplateGrid::CellText(int row, int column) const
 {
     if (row == 0)
-        return mModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        return column == 0 ? QString() : mModel->headerData(ViewColumn(column), Qt::Horizontal, Qt::DisplayRole).toString();
     if (row < 0 || row >= Rows())
         return {};
-    return TemplateGridModel::CellText(mModel->Rows()[size_t(row - 1)], column);
+    switch (column) {
+    case 0: return QString::number(mModel->Uid(row - 1));
+    case 1: return QString::number(mModel->Number(row - 1));
+    case 2: return mModel->Description(row - 1);
+    default: return {};
+    }
+}
+
+QRect TemplateGrid::CellRect(int row, int column) const
+{
+    if (row < 1 || row >= Rows() || ViewColumn(column) < 0)
+        return {};
+    return visualRect(mModel->index(row - 1, ViewColumn(column)));
 }
 
 int TemplateGrid::CurrentRow() const
@@ -162,13 +266,13 @@ void TemplateGrid::SelectRow(int row)
 {
     if (Rows() < 2)
         return;
-    QuietScope quiet(mQuiet);
+    const QSignalBlocker quiet(this);
     if (row <= 0 || row >= Rows()) {
         selectionModel()->clearCurrentIndex();
         selectionModel()->clearSelection();
         return;
     }
-    const QModelIndex index = mModel->index(row - 1, 1);
+    const QModelIndex index = mModel->index(row - 1, TemplateGridModel::NumberColumn);
     // Selecting by code does not scroll: the window decides where the row is shown.
     const bool scrolls = hasAutoScroll();
     setAutoScroll(false);
@@ -178,21 +282,23 @@ void TemplateGrid::SelectRow(int row)
 
 int TemplateGrid::FindRow(int column, const QString& text) const
 {
-    const auto& rows = mModel->Rows();
+    const int n = mModel->RowCount();
     if (column == 0 || column == 1) {
         // Those cells read as decimal numbers: compare values, not a text made per row.
         bool ok = false;
         const qint32 value = text.toInt(&ok);
         if (!ok || QString::number(value) != text)
             return 0; // no cell reads "07", " 7" or "x"
-        for (size_t i = rows.size(); i-- > 0;)
-            if ((column == 0 ? rows[i].uid : rows[i].number) == value)
-                return int(i) + 1;
+        for (int r = n; r-- > 0;)
+            if ((column == 0 ? mModel->Uid(r) : mModel->Number(r)) == value)
+                return r + 1;
         return 0;
     }
-    for (size_t i = rows.size(); i-- > 0;)
-        if (TemplateGridModel::CellText(rows[i], column) == text)
-            return int(i) + 1;
+    if (column != 2)
+        return 0;
+    for (int r = n; r-- > 0;)
+        if (mModel->Description(r) == text)
+            return r + 1;
     return 0;
 }
 
@@ -227,12 +333,12 @@ int TemplateGrid::VisibleRowCount() const
 
 void TemplateGrid::SortByColumn(int column)
 {
-    QuietScope quiet(mQuiet);
+    const QSignalBlocker quiet(this);
     // The current row stays where it is while its template moves: sorting selects nothing.
     const int current = CurrentRow();
-    mModel->SortByColumn(column == 1 ? 1 : 2);
+    mModel->SortByColumn(column == 1 ? TemplateGridModel::NumberColumn : TemplateGridModel::DescriptionColumn);
     if (current > 0)
-        selectionModel()->setCurrentIndex(mModel->index(current - 1, 1),
+        selectionModel()->setCurrentIndex(mModel->index(current - 1, TemplateGridModel::NumberColumn),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -246,6 +352,27 @@ void TemplateGrid::SetColumnWidths()
 double TemplateGrid::ColumnWidthTwips(int column) const
 {
     return column == 0 ? 0 : ToTwips(columnWidth(column));
+}
+
+void TemplateGrid::setColumnWidth(int column, int width)
+{
+    if (ViewColumn(column) >= 0)
+        QTableView::setColumnWidth(ViewColumn(column), width);
+}
+
+int TemplateGrid::columnWidth(int column) const
+{
+    return ViewColumn(column) < 0 ? 0 : QTableView::columnWidth(ViewColumn(column));
+}
+
+bool TemplateGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const int at = horizontalHeader()->logicalIndexAt(press->position().toPoint());
+        emit HeaderPressed(at == TemplateGridModel::NumberColumn ? 1 : 2);
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TemplateGrid::keyPressEvent(QKeyEvent* event)
@@ -264,7 +391,7 @@ void TemplateGrid::keyPressEvent(QKeyEvent* event)
 void TemplateGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (mQuiet == 0 && current.row() != previous.row())
+    if (current.row() != previous.row())
         emit CurrentRowChanged(CurrentRow());
 }
 

@@ -24,6 +24,7 @@ private slots:
     void firstRowShownAtOpen();
     void selectionShowsTemplate();
     void scrollsSelectedRowIntoView();
+    void headerSortsByValue_data();
     void headerSortsByValue();
     void typingChangesNothing_data();
     void typingChangesNothing();
@@ -66,7 +67,7 @@ void TestFTessary::firstRowShownAtOpen()
     QVERIFY(c.grid->selectionModel()->isRowSelected(0, {}));
     QCOMPARE(c.Shown(), QStringLiteral("2|two"));
     QCOMPARE(c.text->toPlainText(), QStringLiteral("<p>2</p>"));
-    QVERIFY(c.grid->isColumnHidden(0));
+    QCOMPARE(c.grid->model()->columnCount(), 2); // the UID is data behind each row, never shown
     QVERIFY(c.grid->hasFocus() || QApplication::focusWidget() == c.grid);
 }
 
@@ -81,7 +82,7 @@ void TestFTessary::selectionShowsTemplate()
     QVERIFY(c.grid->selectionModel()->isRowSelected(1, {}));
     QTest::keyClick(c.grid, Qt::Key_Down);
     QCOMPARE(c.text->toPlainText(), QStringLiteral("t9"));
-    const QRect first = c.grid->visualRect(c.grid->model()->index(0, 2));
+    const QRect first = c.grid->CellRect(1, 2);
     QTest::mouseClick(c.grid->viewport(), Qt::LeftButton, {}, first.center());
     QCOMPARE(c.Shown(), QStringLiteral("2|two"));
 }
@@ -109,8 +110,18 @@ void TestFTessary::scrollsSelectedRowIntoView()
     QCOMPARE(c.Shown(), QStringLiteral("3|template 3"));
 }
 
+void TestFTessary::headerSortsByValue_data()
+{
+    // Any mouse button that goes down over the header sorts.
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
 void TestFTessary::headerSortsByValue()
 {
+    QFETCH(Qt::MouseButton, button);
     mLib->Create({{100, "alpha", ""}, {9, "charlie", ""}, {10, "bravo", ""}});
     auto w = OpenMainWindow();
     MainControls c(w.get());
@@ -123,8 +134,8 @@ void TestFTessary::headerSortsByValue()
     };
     auto pressHeader = [&](int col) {
         QHeaderView* header = c.grid->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(col) + 5, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        const QPoint at(c.grid->CellRect(1, col).left() + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), button, {}, at);
     };
     pressHeader(2);
     QCOMPARE(column(2), (QStringList{"alpha", "bravo", "charlie"}));

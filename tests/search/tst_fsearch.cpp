@@ -65,7 +65,7 @@ struct Search {
     }
     QPoint CellCentre(int row, int column) const
     {
-        return grid->visualRect(grid->model()->index(row - 1, column)).center();
+        return grid->CellRect(row, column).center();
     }
 };
 
@@ -176,7 +176,7 @@ void TestFSearch::opensInNumberModeWithEmptyGrid()
     QCOMPARE(s.grid->Rows(), 1);
     QCOMPARE(s.grid->CellText(0, 1), QStringLiteral("Number "));
     QCOMPARE(s.grid->CellText(0, 2), QStringLiteral("Description"));
-    QVERIFY(s.grid->isColumnHidden(0));
+    QCOMPARE(s.grid->model()->columnCount(), 2); // the UID is data behind each row, never shown
     QVERIFY(!s.dialog.SearchChoice());
     QCOMPARE(s.dialog.UID(), QString());
 }

@@ -27,6 +27,7 @@ private slots:
 
     void apostrophesRoundTrip();
     void listIsInNumberOrder();
+    void listingAndRecordsOutliveTheirCollection();
     void numberSearch_data();
     void numberSearch();
     void numberSearchRefusesBadTerm_data();
@@ -278,6 +279,27 @@ void TestDatabase::largeLibraryLoadsCompletely()
     QCOMPARE(store->Count(), N);
     QCOMPARE(store->Item(1)->Number(), 1);
     QCOMPARE(store->Item(N)->Number(), N);
+}
+
+void TestDatabase::listingAndRecordsOutliveTheirCollection()
+{
+    mLib->Create({{2, "Bob's page", "<p>two</p>"}, {1, "one", "<p>one</p>"}});
+    std::shared_ptr<const CTemplates::Listing> listing;
+    std::shared_ptr<CTemplate> record;
+    {
+        CTemplates store;
+        store.Load();
+        listing = store.List();
+        record = store.Item(2);
+        store.Load(); // a second Load replaces what the first one read
+    }
+    QCOMPARE(listing->Count(), 2);
+    QCOMPARE(listing->Number(0), 1);
+    QCOMPARE(listing->Description(0), QStringLiteral("one"));
+    QCOMPARE(listing->Description(1), QStringLiteral("Bob's page"));
+    QCOMPARE(record->Description(), QStringLiteral("Bob's page"));
+    QCOMPARE(record->StoredDescription().bytes, QByteArray("Bob%.#.%s page"));
+    QCOMPARE(record->Template(), QStringLiteral("<p>two</p>"));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
