@@ -1,5 +1,6 @@
 #include "DescriptionMatch.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <QList>
@@ -214,8 +215,11 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void RegisterDescriptionMatch(sqlite3* db)
 {
-    sqlite3_create_function_v2(db, "tessary_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, LikeFunction,
-                               nullptr, nullptr, nullptr);
+    const int result = sqlite3_create_function_v2(db, "tessary_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                  LikeFunction, nullptr, nullptr, nullptr);
+    // Without it no description search could run: the connection is no good.
+    if (result != SQLITE_OK)
+        throw SQLite::Exception(db, result);
 }
 
 QString DescriptionMatchSql(const QString& column)
