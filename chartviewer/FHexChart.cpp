@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -36,7 +37,7 @@ FHexChart::FHexChart(QWidget* parent)
     setAccessibleName(windowTitle());
 
     const QImage chart = DrawChartPicture();
-    setWindowIcon(QIcon(QPixmap::fromImage(chart.copy(12, 11, 40, 40))));
+    setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QPixmap::fromImage(chart.copy(12, 11, 40, 40)))));
 
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

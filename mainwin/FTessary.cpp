@@ -72,7 +72,7 @@ FTessary::FTessary(QWidget* parent)
 {
     setObjectName(QStringLiteral("FTessary"));
     setWindowTitle(QStringLiteral("Brevola"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tessary.png")));
+    setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QStringLiteral(":/icons/tessary.png"))));
     setFont(ui::DialogFont(font())); // the face the positions were laid out for
     CreateControls();
     CreateToolbar();
