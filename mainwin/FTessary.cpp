@@ -509,18 +509,22 @@ void FTessary::PreviewInBrowser()
 
 void FTessary::OpenLink(const QString& webSiteStr, bool openNew)
 {
-    switch (Browser::Open(webSiteStr, openNew)) {
-    case Browser::Result::Opened: break;
-    case Browser::Result::NoBrowser:
+    Q_UNUSED(openNew) // either way the page opens in the desktop's web browser
+    const Browser::Result result = Browser::Open(webSiteStr);
+    switch (result.outcome) {
+    case Browser::Outcome::Opened: break;
+    case Browser::Outcome::NoBrowser:
         ui::MessageBox::Exclaim(this, QStringLiteral("Could not open your browser!"), QStringLiteral("Browser Not Found..."));
         break;
-    case Browser::Result::OpenFailed:
+    case Browser::Outcome::OpenFailed:
+        qWarning("Cannot open %s with %s: %s", qUtf8Printable(webSiteStr), qUtf8Printable(result.program),
+                 qUtf8Printable(result.error));
         ui::MessageBox::Exclaim(this, QStringLiteral("Web page fialed to be opened."), QStringLiteral("Website URL Failed..."));
         break;
     }
 }
 
-void FTessary::OpenWebSite() { OpenLink(QString::fromLatin1(WebSiteAddress), true); }
+void FTessary::OpenWebSite() { OpenLink(QString::fromUtf8(WebSiteAddress), true); }
 
 // ---- events ---------------------------------------------------------------
 
