@@ -1,0 +1,11 @@
+#include "Calculator.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Calc"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESSARY_DESKTOP_ID));
+    return calc::Run();
+}
