@@ -117,7 +117,7 @@ QString InstallAdvice(const QString& searchPath, const QString& desktop)
             break;
         }
     }
-    return QStringLiteral("No calculator is installed.\n\n%1\n\nThe Calculator button starts the first of these it finds: %2.")
+    return QStringLiteral("No calculator is installed.\n\n%1\n\nThe Calculator button starts the first of these it finds:\n\n    %2")
         .arg(how, KnownCalculators().join(QStringLiteral(", ")));
 }
 
