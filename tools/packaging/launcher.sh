@@ -58,10 +58,11 @@ fi
 for file in Tessary Pigmora Calc; do
   cmp -s "$installed/$file" "$folder/$file" && continue
   # Copied beside and renamed over the old one, so a running program keeps its
-  # file and an interrupted copy leaves the old program in place.
-  if ! { cp "$installed/$file" "$folder/.$file.new" && chmod 755 "$folder/.$file.new" &&
-         mv -f "$folder/.$file.new" "$folder/$file"; } 2>/dev/null; then
-    rm -f "$folder/.$file.new"
+  # file and an interrupted copy leaves the old program in place; the copy's
+  # name is this start's own, should two starts copy at once.
+  copy=$folder/.$file.new.$$
+  if ! { cp "$installed/$file" "$copy" && chmod 755 "$copy" && mv -f "$copy" "$folder/$file"; } 2>/dev/null; then
+    rm -f "$copy"
     fail "Cannot copy $file from $installed into $folder."
   fi
 done
