@@ -22,8 +22,9 @@ wait_for() { # seconds, description, test...
   done
   fail "no $what within $seconds s"
 }
-window() { # the id of a visible window titled Brevola
-  xdotool search --onlyvisible --name '^Brevola$' 2>/dev/null | head -n 1
+question=none
+window() { # the id of a visible window titled Brevola, other than the question
+  xdotool search --onlyvisible --name '^Brevola$' 2>/dev/null | grep -vx "$question" | head -n 1
 }
 has_window() { [ -n "$(window)" ]; }
 
@@ -34,13 +35,15 @@ trap 'kill "$pid" 2>/dev/null || :' EXIT
 # The question comes first, before any library exists.
 wait_for 60 "question whether to create the library" has_window
 [ ! -e "$folder/Tessary.mdb" ] || fail "a library was there before the question was answered"
-xdotool windowfocus --sync "$(window)"
+question=$(window)
+xdotool windowfocus --sync "$question"
 xdotool key --clearmodifiers Return # Yes is the default answer
 wait_for 60 "library in $folder" test -s "$folder/Tessary.mdb"
 echo "first start: the question was asked, and the library made in $folder"
 
-# The main window, with the list focused: Tab walks the number and description
-# fields and the toolbar buttons to the seventh, Calculator.
+# The main window (a window of its own, not the question's), with the list
+# focused: Tab walks the number and description fields and the toolbar
+# buttons to the seventh, Calculator.
 wait_for 60 "main window" has_window
 xdotool windowfocus --sync "$(window)"
 xdotool key --clearmodifiers --delay 100 Tab Tab Tab Tab Tab Tab Tab Tab Tab space
