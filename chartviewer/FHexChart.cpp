@@ -39,6 +39,9 @@ FHexChart::FHexChart(QWidget* parent)
     setAccessibleName(windowTitle());
     ui::SetAccessibleRole(this, QAccessible::Window);
 
+    const QImage chart = DrawChartPicture();
+    setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QPixmap::fromImage(chart.copy(12, 11, 40, 40)))));
+
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setAccessibleName(QStringLiteral("Colour chart viewport"));

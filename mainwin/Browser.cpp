@@ -4,40 +4,78 @@
 #include <QUrl>
 
 #undef signals // GLib uses the word
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 namespace Browser {
 
 namespace {
-QByteArray ToUri(const QString& target)
+
+struct Target {
+    QByteArray uri;
+    QByteArray scheme; // whose handler is the browser: the address's own, https for a file
+    bool localFile = false;
+};
+
+Target ParseTarget(const QString& text)
 {
-    const QUrl url(target);
-    if (url.isValid() && url.scheme().size() > 1) // not a drive letter or a path
-        return url.toEncoded();
-    return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()).toEncoded();
+    const QUrl url(text);
+    if (url.isValid() && url.scheme().size() > 1 && !url.isLocalFile())
+        return {url.toEncoded(), url.scheme().toLower().toLatin1(), false};
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QFileInfo(text).absoluteFilePath();
+    return {QUrl::fromLocalFile(path).toEncoded(), QByteArrayLiteral("https"), true};
 }
+
+bool IsWebBrowser(GAppInfo* app)
+{
+    if (!G_IS_DESKTOP_APP_INFO(app))
+        return false;
+    const char* categories = g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(app));
+    if (!categories)
+        return false;
+    g_auto(GStrv) each = g_strsplit(categories, ";", -1);
+    return g_strv_contains(each, "WebBrowser");
+}
+
+// The program to open the target with, or null; the caller owns it.
+GAppInfo* ChooseProgram(const Target& target)
+{
+    // The scheme's handler: what the desktop's settings call the web browser.
+    if (GAppInfo* handler = g_app_info_get_default_for_uri_scheme(target.scheme.constData()))
+        return handler;
+    // A web browser among the programs for web pages, the default one first.
+    // Other programs for text/html (editors, mostly) are passed over here.
+    g_autolist(GAppInfo) forHtml = g_app_info_get_all_for_type("text/html");
+    for (GList* l = forHtml; l; l = l->next) {
+        if (IsWebBrowser(G_APP_INFO(l->data)))
+            return G_APP_INFO(g_object_ref(l->data));
+    }
+    // A page on disk can still be shown by whatever opens web pages there.
+    if (target.localFile)
+        return g_app_info_get_default_for_type("text/html", FALSE);
+    return nullptr;
+}
+
 } // namespace
 
-Result Open(const QString& target, bool openNew)
+Result Open(const QString& target)
 {
-    GAppInfo* app = g_app_info_get_default_for_type("text/html", FALSE);
+    const Target parsed = ParseTarget(target);
+    g_autoptr(GAppInfo) app = ChooseProgram(parsed);
+    Result result;
     if (!app)
-        return Result::NoBrowser;
+        return result;
+    result.program = QString::fromUtf8(g_app_info_get_id(app));
 
-    const QByteArray uri = ToUri(target);
-    GError* error = nullptr;
-    gboolean ok = FALSE;
-    if (openNew) {
-        GList* uris = g_list_append(nullptr, const_cast<char*>(uri.constData()));
-        ok = g_app_info_launch_uris(app, uris, nullptr, &error);
-        g_list_free(uris);
+    GList uris = {const_cast<char*>(parsed.uri.constData()), nullptr, nullptr};
+    g_autoptr(GError) error = nullptr;
+    if (g_app_info_launch_uris(app, &uris, nullptr, &error)) {
+        result.outcome = Outcome::Opened;
     } else {
-        ok = g_app_info_launch_default_for_uri(uri.constData(), nullptr, &error);
+        result.outcome = Outcome::OpenFailed;
+        result.error = error ? QString::fromUtf8(error->message) : QStringLiteral("the program did not start");
     }
-    if (error)
-        g_error_free(error);
-    g_object_unref(app);
-    return ok ? Result::Opened : Result::OpenFailed;
+    return result;
 }
 
 } // namespace Browser

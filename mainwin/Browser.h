@@ -2,13 +2,24 @@
 
 #include <QString>
 
-// The desktop's web browser: the program the system associates with web pages.
+// The desktop's web browser, found the way the desktop's own programs find it
+// (GIO's default applications, the freedesktop.org MIME associations).
 namespace Browser {
 
-enum class Result { Opened, NoBrowser, OpenFailed };
+enum class Outcome { Opened, NoBrowser, OpenFailed };
 
-// With openNew, starts the browser program with target (an address or a file
-// path) as its argument; otherwise hands target to its default handler.
-Result Open(const QString& target, bool openNew);
+struct Result {
+    Outcome outcome = Outcome::NoBrowser;
+    QString program; // the desktop entry chosen (its file name), when there was one
+    QString error;   // why the program could not be started, as the desktop put it
+};
+
+// Opens target, a web address or the path of a web page on disk, in the
+// desktop's web browser. That is, in order: the program that handles the
+// address's scheme (for a page on disk, the https handler); a program for
+// text/html in the WebBrowser category; for a page on disk only, the default
+// program for text/html files, whatever it is.
+// Returns as soon as the program was started; does not wait for it.
+Result Open(const QString& target);
 
 } // namespace Browser

@@ -81,7 +81,7 @@ FTessary::FTessary(QWidget* parent)
     setObjectName(QStringLiteral("FTessary"));
     ui::SetAccessibleRole(this, QAccessible::Window);
     setWindowTitle(QStringLiteral("Brevola"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tessary.png")));
+    setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QStringLiteral(":/icons/tessary.png"))));
     setFont(ui::DialogFont(font())); // the face the positions were laid out for
     CreateControls();
     CreateToolbar();
@@ -649,18 +649,22 @@ void FTessary::PreviewInBrowser()
 
 void FTessary::OpenLink(const QString& webSiteStr, bool openNew)
 {
-    switch (Browser::Open(webSiteStr, openNew)) {
-    case Browser::Result::Opened: break;
-    case Browser::Result::NoBrowser:
+    Q_UNUSED(openNew) // either way the page opens in the desktop's web browser
+    const Browser::Result result = Browser::Open(webSiteStr);
+    switch (result.outcome) {
+    case Browser::Outcome::Opened: break;
+    case Browser::Outcome::NoBrowser:
         ui::MessageBox::Exclaim(this, QStringLiteral("Could not open your browser!"), QStringLiteral("Browser Not Found..."));
         break;
-    case Browser::Result::OpenFailed:
+    case Browser::Outcome::OpenFailed:
+        qWarning("Cannot open %s with %s: %s", qUtf8Printable(webSiteStr), qUtf8Printable(result.program),
+                 qUtf8Printable(result.error));
         ui::MessageBox::Exclaim(this, QStringLiteral("Web page fialed to be opened."), QStringLiteral("Website URL Failed..."));
         break;
     }
 }
 
-void FTessary::OpenWebSite() { OpenLink(QString::fromLatin1(WebSiteAddress), true); }
+void FTessary::OpenWebSite() { OpenLink(QString::fromUtf8(WebSiteAddress), true); }
 
 // ---- events ---------------------------------------------------------------
 

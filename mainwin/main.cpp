@@ -7,6 +7,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessary"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESSARY_DESKTOP_ID));
     Q_INIT_RESOURCE(artwork);
     const auto window = Main();
     if (!window)

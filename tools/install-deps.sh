@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the sample run need,
-# but only those that are missing, so a machine that has them is not touched.
+# Installs the Debian packages Tessary needs, but only those that are missing,
+# so a machine that has them is not touched.
+#   tools/install-deps.sh        what building and running the programs needs
+#   tools/install-deps.sh test   that, and what the tests, the packages and the
+#                                benchmarks need
 set -euo pipefail
 
-packages=(
+build=(
   cmake g++ make pkg-config
-  qt6-base-dev libgl-dev
-  libsqlitecpp-dev libsqlite3-dev sqlite3
+  qt6-base-dev libgl-dev qt6-qpa-plugins
+  libsqlitecpp-dev libsqlite3-dev
   libglib2.0-dev
-  xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2
-  libbenchmark-dev
+  fonts-liberation2 # the face the windows are laid out for
+)
+tests=(
+  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  dpkg-dev file lintian desktop-file-utils appstream # cpack's .deb and its checks
+  sqlite3 libbenchmark-dev
   locales # the sources of the locale the number text test makes with localedef
 )
+
+case ${1:-build} in
+  build) packages=("${build[@]}") ;;
+  test) packages=("${build[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (skip that with TESSARY_NO_SANITIZE=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-deps.sh test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
