@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// Runs the command line (the program's name first) and gives the exit code:
+// 0 done, 1 refused or invalid input, 2 a wrong command line.
+int RunCli(const QStringList& arguments);
