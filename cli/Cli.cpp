@@ -6,6 +6,7 @@
 #include "ProgramDirectory.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <exception>
@@ -162,4 +163,21 @@ int RunCli(const QStringList& arguments)
         return exitcode::Refused;
     }
     return code;
+}
+
+int RunCli(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        // A byte order mark at the start belongs to the text, as everywhere in Tessary.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QByteArray bytes(argv[i]);
+        arguments << utf8.decode(bytes);
+        if (utf8.hasError() || arguments.back().toUtf8() != bytes) {
+            console::Message(QStringLiteral("The argument \"%1\" is not UTF-8 text; give every argument in UTF-8.")
+                                 .arg(QString::fromUtf8(bytes)));
+            return exitcode::Refused;
+        }
+    }
+    return RunCli(arguments);
 }

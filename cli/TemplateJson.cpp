@@ -104,12 +104,26 @@ qint32 TakeNumber(const QJsonObject& object, const QString& where)
     return qint32(d);
 }
 
+namespace {
+
+// The engine's JSON reader drops a U+FEFF at the start of a string, taking it for
+// a byte order mark; written as an escape it is kept.
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char EscapedMark[] = "\\ufeff";
+
+} // namespace
+
 QJsonObject ParseDocument(const QByteArray& bytes, const QString& file, const QString& format)
 {
+    // A mark before the document is a signature, not part of any text; one in a
+    // string is a character. Outside strings JSON has no place for it, so the
+    // escape makes no valid document of an invalid one.
+    QByteArray text = bytes.startsWith(ByteOrderMark) ? bytes.mid(3) : bytes;
+    text.replace(ByteOrderMark, EscapedMark);
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        const QByteArray before = bytes.left(error.offset);
+        const QByteArray before = text.left(error.offset);
         const qsizetype line = before.count('\n') + 1;
         const qsizetype column = error.offset - (before.lastIndexOf('\n') + 1) + 1;
         throw Failure(QStringLiteral("%1 is not valid JSON: %2 at line %3, column %4.").arg(file, error.errorString()).arg(line).arg(column));
@@ -126,6 +140,10 @@ QJsonObject ParseDocument(const QByteArray& bytes, const QString& file, const QS
     return object;
 }
 
-QByteArray Line(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray Line(const QJsonObject& object)
+{
+    // In the writer's UTF-8 these three bytes can only be the character U+FEFF.
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).replace(ByteOrderMark, EscapedMark);
+}
 
 } // namespace templatejson

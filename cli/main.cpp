@@ -7,5 +7,5 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessary-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSARY_VERSION));
-    return RunCli(QCoreApplication::arguments());
+    return RunCli(argc, argv);
 }
