@@ -138,12 +138,11 @@ std::vector<IncomingTemplate> Read(const QString& folder)
 {
     const QFileInfo info(folder);
     if (!info.isDir())
-        throw Failure(QStringLiteral("Cannot import the folder %1: %2.")
-                          .arg(folder, info.exists() ? QStringLiteral("it is not a folder") : QStringLiteral("it does not exist")));
+        throw Failure(QStringLiteral("%1 %2.").arg(folder, info.exists() ? QStringLiteral("is not a folder") : QStringLiteral("does not exist")));
     const QDir dir(folder);
     const QString index = dir.filePath(QString::fromLatin1(IndexName));
     if (!QFileInfo(index).isFile())
-        throw Failure(QStringLiteral("Cannot import the folder %1: it has no %2, so it is no folder export.").arg(folder, QString::fromLatin1(IndexName)));
+        throw Failure(QStringLiteral("the folder %1 has no %2, so it is no folder export.").arg(folder, QString::fromLatin1(IndexName)));
     const QJsonObject document = templatejson::ParseDocument(FileBytes(index, folder), index, QString::fromLatin1(Format));
     const QJsonArray entries = document.value(QStringLiteral("templates")).toArray();
 

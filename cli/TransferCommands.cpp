@@ -87,15 +87,20 @@ int RunImport(const Invocation& inv)
         return inv.Usage(QStringLiteral("a folder import needs a folder, not standard input"));
 
     std::vector<IncomingTemplate> templates;
-    if (format == Format::Folder) {
-        templates = foldertransfer::Read(source);
-    } else if (source == QLatin1String("-")) {
-        templates = jsontransfer::Read(console::ReadAllIn(), QStringLiteral("standard input"));
-    } else {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("Cannot import %1: %2.").arg(source, file.errorString()));
-        templates = jsontransfer::Read(file.readAll(), source);
+    try {
+        if (format == Format::Folder) {
+            templates = foldertransfer::Read(source);
+        } else if (source == QLatin1String("-")) {
+            templates = jsontransfer::Read(console::ReadAllIn(), QStringLiteral("standard input"));
+        } else {
+            QFile file(source);
+            if (!file.open(QIODevice::ReadOnly))
+                throw Failure(QStringLiteral("%1 cannot be read: %2.").arg(source, file.errorString()));
+            templates = jsontransfer::Read(file.readAll(), source);
+        }
+    } catch (const Failure& e) {
+        // The whole input is read and judged before anything is written.
+        throw Failure(QStringLiteral("Cannot import the templates: %1 Nothing was imported.").arg(e.Message()));
     }
 
     Progress progress(QStringLiteral("import"));
