@@ -24,6 +24,9 @@ namespace {
 
 // Pages copied per step: progress between steps, the source held throughout.
 constexpr int PagesPerStep = 256;
+// A copy is made by a scheduled job as much as by a user: it may wait longer for
+// a moment between another program's writes than a write in the windows does.
+constexpr int LockWaitMs = 30000;
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -82,7 +85,7 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
     if (!QFileInfo(folder).isDir())
         throw Failure(cannot + QStringLiteral("the folder %1 does not exist.").arg(folder));
 
-    const auto from = library::Open(source, cannot);
+    const auto from = library::Open(source, cannot, LockWaitMs);
     PartialCopy partial;
     try {
         if (const auto problem = library::TableShapeProblem(*from, library::Use::Read))
@@ -166,31 +169,33 @@ RotatedBackup BackupInto(const QString& source, const QString& folder, int keep,
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QDir dir(folder);
 
-    // Two copies within one second get a serial number.
-    RotatedBackup result;
-    for (int serial = 1;; ++serial) {
-        const QString name = QStringLiteral("%1-%2Z%3%4").arg(base, stamp, serial == 1 ? QString() : QStringLiteral("-%1").arg(serial), suffix);
-        const QString path = dir.filePath(name);
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;
-        BackupLibrary(source, path, progress);
-        result.path = path;
-        break;
-    }
-
+    // The copies of this library already there, oldest first.
     const QRegularExpression dated(QStringLiteral("^%1-(\\d{8}-\\d{6})Z(?:-(\\d+))?%2$")
                                        .arg(QRegularExpression::escape(base), QRegularExpression::escape(suffix)));
     std::vector<DatedCopy> copies;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.isSymLink() || entry.absoluteFilePath() == QFileInfo(result.path).absoluteFilePath())
-            continue;
         const auto match = dated.match(entry.fileName());
-        if (match.hasMatch())
+        if (match.hasMatch() && !entry.isSymLink())
             copies.push_back({entry.fileName(), match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
     }
     std::sort(copies.begin(), copies.end(), [](const DatedCopy& a, const DatedCopy& b) {
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.serial < b.serial;
     });
+
+    // A second copy within one second gets the next serial number, so that names sort as the copies were made.
+    int serial = 1;
+    for (const DatedCopy& c : copies)
+        if (c.stamp == stamp)
+            serial = std::max(serial, c.serial + 1);
+    RotatedBackup result;
+    for (;; ++serial) {
+        const QString name = QStringLiteral("%1-%2Z%3%4").arg(base, stamp, serial == 1 ? QString() : QStringLiteral("-%1").arg(serial), suffix);
+        result.path = dir.filePath(name);
+        if (!QFileInfo::exists(result.path) && !QFileInfo(result.path).isSymLink())
+            break;
+    }
+    BackupLibrary(source, result.path, progress);
+
     // The new copy is one of those kept, whatever the clock said.
     const size_t remove = copies.size() + 1 > size_t(keep) ? copies.size() + 1 - size_t(keep) : 0;
     for (size_t i = 0; i < remove; ++i) {

@@ -43,7 +43,21 @@ QString Reason(const SQLite::Exception& e)
     return QStringLiteral("%1 (%2)").arg(plain, engine);
 }
 
-std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot)
+void WaitForLocks(SQLite::Database& db, int ms)
+{
+    // The limit travels in the pointer: no state to keep alive beside the connection.
+    sqlite3_busy_handler(
+        db.getHandle(),
+        [](void* limit, int tries) -> int {
+            if (tries >= int(reinterpret_cast<quintptr>(limit)))
+                return 0;
+            sqlite3_sleep(1);
+            return 1;
+        },
+        reinterpret_cast<void*>(quintptr(ms)));
+}
+
+std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs)
 {
     const QFileInfo info(path);
     if (info.isSymLink() && !info.exists())
@@ -58,7 +72,7 @@ std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& canno
         throw Failure(cannot + QStringLiteral("it is not a regular file."));
     try {
         auto db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
-        db->setBusyTimeout(BusyTimeoutMs);
+        WaitForLocks(*db, lockWaitMs);
         db->exec("PRAGMA synchronous = FULL");
         return db;
     } catch (const SQLite::Exception& e) {

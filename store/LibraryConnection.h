@@ -18,8 +18,14 @@ inline constexpr int BusyTimeoutMs = 5000;
 
 // Opens the file the way the collection does: only an existing regular file,
 // never created, nothing written by the opening itself. Fails with a message
-// that begins with `cannot` (e.g. "Cannot back up the library X: ").
-std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot);
+// that begins with `cannot` (e.g. "Cannot back up the library X: "). The
+// connection waits up to lockWaitMs for another program's lock.
+std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs = BusyTimeoutMs);
+
+// Makes the connection wait up to ms for another program's lock, trying again
+// every millisecond. The engine's own wait backs off to a try every 100 ms,
+// which can keep missing the short moments between a busy writer's writes.
+void WaitForLocks(SQLite::Database& db, int ms);
 
 // What the engine's refusal means for the user, with the engine's own words.
 QString Reason(const SQLite::Exception& e);
