@@ -34,6 +34,7 @@ private slots:
     void exitCodesAndMessages_data();
     void exitCodesAndMessages();
     void argumentsMustBeUtf8();
+    void helpAndManPageNameEveryCommand();
     void addStoresAsTheWindowsDo();
     void addProposesTheSmallestFreeNumber();
     void changeKeepsWhatIsNotGivenByteForByte();
@@ -166,6 +167,23 @@ void TestCliCommands::argumentsMustBeUtf8()
     QCOMPARE(shell.exitCode(), 1);
     QVERIFY2(shell.readAllStandardError().contains("is not UTF-8 text"), "message");
     QCOMPARE(StoredRows(mLibrary).size(), qsizetype(Seeds.size()));
+}
+
+void TestCliCommands::helpAndManPageNameEveryCommand()
+{
+    const QString help = QString::fromUtf8(RunCli({"--help"}).out);
+    const QString commands = help.section("Commands:\n", 1).section("\n\n", 0, 0);
+    const QString man = QString::fromUtf8(probe::Bytes(MAN_PAGE));
+    QStringList names;
+    for (const QString& line : commands.split('\n'))
+        names << line.trimmed().section(' ', 0, 0);
+    QCOMPARE(names, (QStringList{"list", "show", "search", "add", "change", "delete", "export", "import", "backup", "check", "create"}));
+    for (const QString& name : names) {
+        QVERIFY2(man.contains(".B tessary-cli " + name), qPrintable(name));
+        const CliResult own = RunCli({name, "--help"});
+        QCOMPARE(own.exitCode, 0);
+        QVERIFY2(own.out.startsWith("Usage: tessary-cli [options] " + name.toUtf8()), own.out.constData());
+    }
 }
 
 void TestCliCommands::addStoresAsTheWindowsDo()
