@@ -75,7 +75,10 @@ QString ProgramHelp()
 
 int ProgramUsage(const QString& message)
 {
-    console::Message(QStringLiteral("%1 (see tessary-cli --help).").arg(message));
+    QString said = message;
+    if (said.endsWith(QLatin1Char('.')))
+        said.chop(1);
+    console::Message(QStringLiteral("%1 (see tessary-cli --help).").arg(said));
     return exitcode::Usage;
 }
 
@@ -135,7 +138,7 @@ int Run(const QStringList& arguments)
     }
     invocation.arguments = parser.positionalArguments().mid(1);
     if (invocation.arguments.size() < command->minArguments)
-        return invocation.Usage(QStringLiteral("it needs %1").arg(command->syntax));
+        return invocation.Usage(QStringLiteral("%1 is missing").arg(command->syntax));
     if (invocation.arguments.size() > command->maxArguments)
         return invocation.Usage(QStringLiteral("too many arguments: %1").arg(invocation.arguments.join(QLatin1Char(' '))));
     invocation.library = parser.isSet(library) ? parser.value(library) : LibraryPath();
@@ -158,7 +161,8 @@ int RunCli(const QStringList& arguments)
         console::Message(QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what())));
         code = exitcode::Refused;
     }
-    if (!console::Flush()) {
+    // Data that did not reach standard output is a failure, said once.
+    if (!console::Flush() && code == exitcode::Done) {
         console::Message(QStringLiteral("Cannot write to standard output."));
         return exitcode::Refused;
     }

@@ -124,7 +124,10 @@ std::vector<Command> MakeCommands()
 
 int Invocation::Usage(const QString& message) const
 {
-    console::Message(QStringLiteral("%1: %2 (see tessary-cli %1 --help).").arg(command, message));
+    QString said = message;
+    if (said.endsWith(QLatin1Char('.')))
+        said.chop(1);
+    console::Message(QStringLiteral("%1: %2 (see tessary-cli %1 --help).").arg(command, said));
     return exitcode::Usage;
 }
 

@@ -35,6 +35,7 @@ private slots:
     void exitCodesAndMessages();
     void argumentsMustBeUtf8();
     void helpAndManPageNameEveryCommand();
+    void outputThatCannotBeWrittenIsAFailure();
     void addStoresAsTheWindowsDo();
     void addProposesTheSmallestFreeNumber();
     void changeKeepsWhatIsNotGivenByteForByte();
@@ -72,7 +73,7 @@ void TestCliCommands::exitCodesAndMessages_data()
     QTest::newRow("unknown option") << (L + QStringList{"list", "--bogus"}) << QByteArray() << 2 << QByteArray() << "Unknown option 'bogus'";
     QTest::newRow("option without value") << QStringList{"list", "--library"} << QByteArray() << 2 << QByteArray() << "Missing value after '--library'";
     QTest::newRow("empty library name") << QStringList{"list", "--library", ""} << QByteArray() << 2 << QByteArray() << "--library needs a file name";
-    QTest::newRow("show without number") << (L + QStringList{"show"}) << QByteArray() << 2 << QByteArray() << "show: it needs NUMBER";
+    QTest::newRow("show without number") << (L + QStringList{"show"}) << QByteArray() << 2 << QByteArray() << "show: NUMBER is missing";
     QTest::newRow("show two numbers") << (L + QStringList{"show", "1", "2"}) << QByteArray() << 2 << QByteArray() << "too many arguments";
     QTest::newRow("search for nothing") << (L + QStringList{"search"}) << QByteArray() << 2 << QByteArray() << "either --number N or --description TERM";
     QTest::newRow("search both ways") << (L + QStringList{"search", "--number", "1", "--description", "a"}) << QByteArray() << 2 << QByteArray() << "either --number";
@@ -183,6 +184,20 @@ void TestCliCommands::helpAndManPageNameEveryCommand()
         const CliResult own = RunCli({name, "--help"});
         QCOMPARE(own.exitCode, 0);
         QVERIFY2(own.out.startsWith("Usage: tessary-cli [options] " + name.toUtf8()), own.out.constData());
+    }
+}
+
+void TestCliCommands::outputThatCannotBeWrittenIsAFailure()
+{
+    // A full disk under standard output: the data did not arrive, so it is no success.
+    for (const QStringList& command : {QStringList{"list"}, QStringList{"show", "2"}, QStringList{"export", "-"}}) {
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(CLI_PROGRAM_PATH, QStringList{"--library", mLibrary} + command);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.startsWith("tessary-cli: Cannot write") && err.count('\n') == 1, err.constData());
     }
 }
 
