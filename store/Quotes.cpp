@@ -41,6 +41,14 @@ QByteArray DecodeQuotesInBytes(QByteArrayView stored)
     return result;
 }
 
+QByteArray EncodeQuotesInBytes(QByteArrayView plain)
+{
+    QByteArray result = plain.toByteArray();
+    if (result.contains('\''))
+        result.replace('\'', "%.#.%");
+    return result;
+}
+
 QString DecodeStoredText(QByteArrayView utf8)
 {
     // QString::fromUtf8 drops a byte order mark at the start; here it is part of the user's text.

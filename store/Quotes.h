@@ -11,6 +11,7 @@ QString EncodeQuotes(const QString& text);
 QString DecodeQuotes(const QString& text);
 // The same on the stored bytes, whatever they hold: the marker is plain ASCII.
 QByteArray DecodeQuotesInBytes(QByteArrayView stored);
+QByteArray EncodeQuotesInBytes(QByteArrayView plain);
 // A text as the library file holds it (UTF-8, apostrophes as markers) in plain
 // form. A leading byte order mark is part of the user's text and is kept.
 QString DecodeStoredText(QByteArrayView utf8);

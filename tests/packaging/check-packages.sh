@@ -101,11 +101,11 @@ check "recommends a calculator" grep -q "gnome-calculator | kcalc | qalculate-gt
 
 expected=$(
   {
-    printf '%s\n' opt/tessary/Calc opt/tessary/Pigmora opt/tessary/Tessary usr/bin/pigmora usr/bin/tessary
+    printf '%s\n' opt/tessary/Calc opt/tessary/Pigmora opt/tessary/Tessary opt/tessary/tessary-cli usr/bin/pigmora usr/bin/tessary usr/bin/tessary-cli
     desktop_files usr/share
     printf '%s\n' "usr/share/metainfo/$tessary_id.metainfo.xml" "usr/share/metainfo/$pigmora_id.metainfo.xml"
     printf '%s\n' usr/share/doc/tessary/changelog.Debian.gz usr/share/doc/tessary/copyright
-    printf '%s\n' usr/share/lintian/overrides/tessary usr/share/man/man1/pigmora.1.gz usr/share/man/man1/tessary.1.gz
+    printf '%s\n' usr/share/lintian/overrides/tessary usr/share/man/man1/pigmora.1.gz usr/share/man/man1/tessary.1.gz usr/share/man/man1/tessary-cli.1.gz
   } | LC_ALL=C sort
 )
 listing=$(dpkg-deb -c "$deb")
@@ -138,10 +138,13 @@ else
   fail "tessary's first start"
 fi
 check "~/Tessary holds the programs, the marker and the library" \
-  [ "$(cd "$home/Tessary" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = ".tessary-programs Calc Pigmora Tessary Tessary.mdb " ]
-for program in Tessary Pigmora Calc; do
+  [ "$(cd "$home/Tessary" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = ".tessary-programs Calc Pigmora Tessary Tessary.mdb tessary-cli " ]
+for program in Tessary Pigmora Calc tessary-cli; do
   check "~/Tessary/$program is the installed one" cmp -s "$root/opt/tessary/$program" "$home/Tessary/$program"
 done
+
+check "the tessary-cli command works on the library in ~/Tessary" \
+  env HOME="$home" "$root/usr/bin/tessary-cli" check
 
 # An upgrade: the installed Pigmora changes; the next start copies it and leaves the library alone.
 library_before=$(sha256sum <"$home/Tessary/Tessary.mdb")
@@ -174,7 +177,7 @@ check "that folder is left as it was" test "$(ls -A "$other/Tessary")" = Calc -a
 # ---- the tarball -------------------------------------------------------------
 expected=$(
   {
-    printf 'Tessary/%s\n' .tessary-programs Calc Pigmora Tessary menu-entries.sh
+    printf 'Tessary/%s\n' .tessary-programs Calc Pigmora Tessary menu-entries.sh tessary-cli tessary-cli.1
     desktop_files share | sed 's|^|Tessary/|'
   } | LC_ALL=C sort
 )
@@ -194,6 +197,7 @@ if HOME=$work/home2 PATH="$work/stubs:$PATH" on_display "$here/first-start.sh" "
 else
   fail "Tessary from the unpacked tarball"
 fi
+check "the unpacked tarball's tessary-cli works on the library beside it" "$portable/tessary-cli" check
 
 menu_home=$work/menu-home
 apps=$menu_home/.local/share/applications

@@ -1,10 +1,10 @@
 # Installing and packaging, in two layouts (README, Install):
 #  - the portable folder, component "portable": what a plain `cmake --install`
-#    makes and the .tar.gz holds. Tessary, Pigmora and Calc side by side in a
+#    makes and the .tar.gz holds. Tessary, Pigmora, Calc and tessary-cli side by side in a
 #    folder the user can write to, with menu-entries.sh and the desktop entries
 #    and icons it adds to the user's menu.
 #  - the Debian package, component "system": the programs in /opt/tessary, the
-#    commands tessary and pigmora that keep each user's program folder
+#    commands tessary, pigmora and tessary-cli that keep each user's program folder
 #    ~/Tessary, desktop entries, metainfo and icons for the whole system.
 # Nothing only the tests or the benchmarks use is installed.
 include(${PROJECT_SOURCE_DIR}/resources/desktop/DesktopIds.cmake)
@@ -13,7 +13,7 @@ set(packaging_src ${CMAKE_CURRENT_LIST_DIR})
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 set(TESSARY_PACKAGE_MAINTAINER "Brevola <packages@brevola.example>" CACHE STRING
     "Maintainer named in the Debian package: name <e-mail address>")
-set(programs Tessary Pigmora Calc)
+set(programs Tessary Pigmora Calc tessary-cli)
 
 # Desktop entries and metainfo, named by the programs' ids.
 foreach(program tessary pigmora)
@@ -39,6 +39,7 @@ endfunction()
 gzip_for_package(${packaging_out}/changelog.Debian ${packaging_out}/changelog.Debian.gz)
 gzip_for_package(${packaging_src}/tessary.1 ${packaging_out}/tessary.1.gz)
 gzip_for_package(${packaging_src}/pigmora.1 ${packaging_out}/pigmora.1.gz)
+gzip_for_package(${PROJECT_SOURCE_DIR}/cli/tessary-cli.1 ${packaging_out}/tessary-cli.1.gz)
 
 # Both layouts: desktop entries and icons under a share folder.
 function(install_desktop_files share component)
@@ -58,12 +59,13 @@ endfunction()
 # The portable folder.
 install(TARGETS ${programs} RUNTIME DESTINATION . COMPONENT portable)
 install(PROGRAMS ${packaging_out}/menu-entries.sh DESTINATION . COMPONENT portable)
+install(FILES ${PROJECT_SOURCE_DIR}/cli/tessary-cli.1 DESTINATION . COMPONENT portable)
 install(FILES ${packaging_src}/programs-marker DESTINATION . RENAME .tessary-programs COMPONENT portable)
 install_desktop_files(share portable)
 
 # The Debian package.
 install(TARGETS ${programs} RUNTIME DESTINATION opt/tessary COMPONENT system EXCLUDE_FROM_ALL)
-foreach(command tessary pigmora)
+foreach(command tessary pigmora tessary-cli)
   install(PROGRAMS ${packaging_src}/launcher.sh DESTINATION usr/bin RENAME ${command} COMPONENT system EXCLUDE_FROM_ALL)
   install(FILES ${packaging_out}/${command}.1.gz DESTINATION usr/share/man/man1 COMPONENT system EXCLUDE_FROM_ALL)
 endforeach()

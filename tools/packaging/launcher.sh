@@ -1,6 +1,6 @@
 #!/bin/sh
-# tessary, pigmora: start Tessary or Pigmora from the user's own program
-# folder, ~/Tessary.
+# tessary, pigmora, tessary-cli: start Tessary, Pigmora or tessary-cli from the
+# user's own program folder, ~/Tessary.
 #
 # Tessary keeps its library (Tessary.mdb) and the browser preview beside its
 # program file, so every user runs a copy of the programs in a folder of their
@@ -12,6 +12,7 @@ set -eu
 name=$(basename "$0")
 case $name in
   pigmora) program=Pigmora ;;
+  tessary-cli) program=tessary-cli ;;
   *) program=Tessary ;;
 esac
 # The installed programs, found from this script: /usr/bin/../../opt/tessary.
@@ -43,19 +44,20 @@ mkdir -p "$folder" 2>/dev/null || fail "Cannot make the folder $folder."
 if [ ! -e "$marker" ]; then
   # A folder of that name made by someone else: take it over only when it
   # holds no file of ours, so nothing in it is ever replaced.
-  for file in Tessary Pigmora Calc; do
+  for file in Tessary Pigmora Calc tessary-cli; do
     if [ -e "$folder/$file" ] || [ -L "$folder/$file" ]; then
       fail "$folder already holds a file $file that was not put there by Tessary's package. Move it (or the whole folder) away and start again."
     fi
   done
   printf '%s\n' \
-    "Tessary, Pigmora and Calc in this folder are copies of the installed programs in" \
-    "/opt/tessary, brought up to date by the tessary and pigmora commands. Anything" \
+    "Tessary, Pigmora, Calc and tessary-cli in this folder are copies of the installed" \
+    "programs in /opt/tessary, brought up to date by the tessary, pigmora and" \
+    "tessary-cli commands. Anything" \
     "else here is yours and is never touched, above all the library, Tessary.mdb." \
     >"$marker" || fail "Cannot write in the folder $folder."
 fi
 
-for file in Tessary Pigmora Calc; do
+for file in Tessary Pigmora Calc tessary-cli; do
   cmp -s "$installed/$file" "$folder/$file" && continue
   # Copied beside and renamed over the old one, so a running program keeps its
   # file and an interrupted copy leaves the old program in place; the copy's

@@ -1,0 +1,187 @@
+#include "Cli.h"
+
+#include "Commands.h"
+#include "Console.h"
+#include "Failure.h"
+#include "ProgramDirectory.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString Program = QStringLiteral("tessary-cli");
+
+QCommandLineOption LibraryOption()
+{
+    return QCommandLineOption({QStringLiteral("l"), QStringLiteral("library")},
+                              QStringLiteral("The template library to work on (default: %1).").arg(LibraryPath()),
+                              QStringLiteral("FILE"));
+}
+
+QCommandLineOption HelpOption()
+{
+    return QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+}
+
+// A paragraph in lines of at most width characters, broken between words.
+QString Wrapped(const QString& paragraph, int width = 79)
+{
+    QString text, line;
+    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            text += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return text + line;
+}
+
+// The parser's help, with the program's name as people type it.
+QString HelpText(const QCommandLineParser& parser)
+{
+    QString text = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype end = text.indexOf(QLatin1Char(' '), usage.size());
+    if (text.startsWith(usage) && end > 0)
+        text.replace(usage.size(), end - usage.size(), Program);
+    return text;
+}
+
+QString ProgramHelp()
+{
+    QString text = QStringLiteral(
+        "Usage: tessary-cli [--library FILE] COMMAND [OPTIONS] [ARGUMENTS]\n\n"
+        "Works on a Tessary template library from the command line, by the same rules as Tessary's windows.\n"
+        "The library is Tessary.mdb in the program's folder, or the file given with --library.\n\n"
+        "Commands:\n");
+    for (const Command& c : Commands())
+        text += QStringLiteral("  %1 %2\n").arg((c.name + QLatin1Char(' ') + c.syntax).leftJustified(16), c.summary);
+    text += QStringLiteral(
+                "\nOptions:\n"
+                "  -l, --library FILE  The template library to work on (default: %1).\n"
+                "  -h, --help          Show this help, or a command's help after the command.\n"
+                "  --version           Show the program's version.\n\n"
+                "Run 'tessary-cli COMMAND --help' for a command's options.\n"
+                "Exit codes: 0 done; 1 refused or invalid input, with a message that says what and why; 2 a wrong "
+                "command line.\n")
+                .arg(LibraryPath());
+    return text;
+}
+
+int ProgramUsage(const QString& message)
+{
+    QString said = message;
+    if (said.endsWith(QLatin1Char('.')))
+        said.chop(1);
+    console::Message(QStringLiteral("%1 (see tessary-cli --help).").arg(said));
+    return exitcode::Usage;
+}
+
+int Run(const QStringList& arguments)
+{
+    const QCommandLineOption library = LibraryOption(), help = HelpOption();
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the program's version."));
+
+    // First only what comes before the command word; the command's own parser reads it all again.
+    QCommandLineParser global;
+    global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    global.addOptions({library, help, version});
+    global.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."));
+    if (!global.parse(arguments))
+        return ProgramUsage(global.errorText());
+    QStringList words = global.positionalArguments();
+    if (words.isEmpty()) {
+        if (global.isSet(help)) {
+            console::Out(ProgramHelp().toUtf8());
+            return exitcode::Done;
+        }
+        if (global.isSet(version)) {
+            console::OutLine(QStringLiteral("tessary-cli %1").arg(QCoreApplication::applicationVersion()));
+            return exitcode::Done;
+        }
+        return ProgramUsage(QStringLiteral("no command given"));
+    }
+    // "help COMMAND" is "COMMAND --help".
+    QStringList commandLine = arguments;
+    if (words.front() == QLatin1String("help")) {
+        if (words.size() == 1) {
+            console::Out(ProgramHelp().toUtf8());
+            return exitcode::Done;
+        }
+        commandLine = QStringList{arguments.front(), words.at(1), QStringLiteral("--help")};
+        words = {words.at(1)};
+    }
+    const auto& commands = Commands();
+    const auto command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == words.front(); });
+    if (command == commands.end())
+        return ProgramUsage(QStringLiteral("there is no command \"%1\"").arg(words.front()));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Wrapped(command->description));
+    parser.addOptions({library, help});
+    parser.addOptions(command->options);
+    parser.addPositionalArgument(command->name, command->summary,
+                                 command->syntax.isEmpty() ? command->name : command->name + QLatin1Char(' ') + command->syntax);
+    Invocation invocation;
+    invocation.command = command->name;
+    invocation.parser = &parser;
+    if (!parser.parse(commandLine))
+        return invocation.Usage(parser.errorText());
+    if (parser.isSet(help)) {
+        console::Out(HelpText(parser).toUtf8());
+        return exitcode::Done;
+    }
+    invocation.arguments = parser.positionalArguments().mid(1);
+    if (invocation.arguments.size() < command->minArguments)
+        return invocation.Usage(QStringLiteral("%1 is missing").arg(command->syntax));
+    if (invocation.arguments.size() > command->maxArguments)
+        return invocation.Usage(QStringLiteral("too many arguments: %1").arg(invocation.arguments.join(QLatin1Char(' '))));
+    invocation.library = parser.isSet(library) ? parser.value(library) : LibraryPath();
+    if (invocation.library.isEmpty())
+        return invocation.Usage(QStringLiteral("--library needs a file name"));
+    return command->run(invocation);
+}
+
+} // namespace
+
+int RunCli(const QStringList& arguments)
+{
+    int code = exitcode::Refused;
+    try {
+        code = Run(arguments);
+    } catch (const Failure& e) {
+        console::Message(e.Message());
+        code = exitcode::Refused;
+    } catch (const std::exception& e) {
+        console::Message(QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what())));
+        code = exitcode::Refused;
+    }
+    // Data that did not reach standard output is a failure, said once.
+    if (!console::Flush() && code == exitcode::Done) {
+        console::Message(QStringLiteral("Cannot write to standard output."));
+        return exitcode::Refused;
+    }
+    return code;
+}
+
+int RunCli(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        // A byte order mark at the start belongs to the text, as everywhere in Tessary.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QByteArray bytes(argv[i]);
+        arguments << utf8.decode(bytes);
+        if (utf8.hasError() || arguments.back().toUtf8() != bytes) {
+            console::Message(QStringLiteral("The argument \"%1\" is not UTF-8 text; give every argument in UTF-8.")
+                                 .arg(QString::fromUtf8(bytes)));
+            return exitcode::Refused;
+        }
+    }
+    return RunCli(arguments);
+}

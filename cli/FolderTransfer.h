@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ProgressReport.h"
+#include "Transfer.h"
+
+#include <QString>
+#include <vector>
+
+class CTemplates;
+
+// The folder export, for a team that keeps its templates in version control:
+// one file per template named by its number ("12.html"; a second template with
+// the same number "12-2.html"), holding the template's text exactly as Tessary
+// shows it, and index.json with one line per template: number, description and
+// file name. A template whose stored bytes its text would not give back (a blob,
+// or an apostrophe stored as itself by another program) has its stored bytes in
+// the file, marked "template_stored": true (and "template_blob": true).
+namespace foldertransfer {
+
+inline constexpr char Format[] = "tessary-folder";
+inline constexpr char IndexName[] = "index.json";
+
+// Writes every template of the collection into folder, made if it is missing.
+// A folder that holds an earlier export is brought up to date: its files are
+// rewritten where they changed, and files of templates that are gone are
+// removed. Any other file that would be overwritten makes it refuse before it
+// writes anything.
+void Write(const CTemplates& templates, const QString& folder, const ProgressReport& progress);
+// The templates of a folder export, in its index's order.
+std::vector<IncomingTemplate> Read(const QString& folder);
+
+} // namespace foldertransfer

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CTemplate.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// How a template's texts and number go into JSON and come back, byte for byte.
+// A text is written as text, apostrophes in place, whenever that gives the
+// stored bytes back exactly; otherwise (bytes that are not UTF-8, a blob, an
+// apostrophe stored as itself by another program) its stored bytes go in base64
+// under name_stored_base64, with name_blob true for a blob.
+namespace templatejson {
+
+void PutText(QJsonObject& object, const QString& name, const StoredText& stored);
+// The text under name in either form, in stored form. where names the entry
+// for messages ("entry 3 of export.json").
+StoredText TakeText(const QJsonObject& object, const QString& name, const QString& where);
+// The whole 32-bit number under "number".
+qint32 TakeNumber(const QJsonObject& object, const QString& where);
+
+// The document as JSON; fails with a message naming the file, the line and the column.
+QJsonObject ParseDocument(const QByteArray& bytes, const QString& file, const QString& format);
+// One object on one line, as the exports write every entry.
+QByteArray Line(const QJsonObject& object);
+
+} // namespace templatejson

@@ -1,0 +1,127 @@
+#include "LibraryConnection.h"
+
+#include "Failure.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace library {
+
+QString Quoted(const QString& value)
+{
+    constexpr int Shown = 60;
+    QString shown = value.size() > Shown ? value.left(Shown) + QStringLiteral("...") : value;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
+QString Reason(const SQLite::Exception& e)
+{
+    const QString engine = QString::fromUtf8(e.what());
+    QString plain;
+    switch (e.getExtendedErrorCode()) {
+    case SQLITE_READONLY_DBMOVED: plain = QStringLiteral("the file was deleted or replaced while it was open"); break;
+    default:
+        switch (e.getErrorCode()) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: plain = QStringLiteral("another program is using the library"); break;
+        case SQLITE_READONLY: plain = QStringLiteral("the file or its folder cannot be written"); break;
+        case SQLITE_FULL: plain = QStringLiteral("the disk is full"); break;
+        case SQLITE_IOERR: plain = QStringLiteral("the file could not be read or written"); break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: plain = QStringLiteral("the file is damaged or is no template library"); break;
+        case SQLITE_CANTOPEN: plain = QStringLiteral("the file or its folder cannot be opened"); break;
+        default: return engine;
+        }
+    }
+    return QStringLiteral("%1 (%2)").arg(plain, engine);
+}
+
+void WaitForLocks(SQLite::Database& db, int ms)
+{
+    // The limit travels in the pointer: no state to keep alive beside the connection.
+    sqlite3_busy_handler(
+        db.getHandle(),
+        [](void* limit, int tries) -> int {
+            if (tries >= int(reinterpret_cast<quintptr>(limit)))
+                return 0;
+            sqlite3_sleep(1);
+            return 1;
+        },
+        reinterpret_cast<void*>(quintptr(ms)));
+}
+
+std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        throw Failure(cannot + QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it "
+                                              "points to mounted?")
+                                   .arg(info.symLinkTarget()));
+    if (!info.exists())
+        throw Failure(cannot + QStringLiteral("the file does not exist."));
+    if (info.isDir())
+        throw Failure(cannot + QStringLiteral("it is a folder, not a library file."));
+    if (!info.isFile())
+        throw Failure(cannot + QStringLiteral("it is not a regular file."));
+    try {
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
+        WaitForLocks(*db, lockWaitMs);
+        db->exec("PRAGMA synchronous = FULL");
+        return db;
+    } catch (const SQLite::Exception& e) {
+        throw Failure(cannot + Reason(e));
+    }
+}
+
+std::optional<QString> TableShapeProblem(SQLite::Database& db, Use use)
+{
+    SQLite::Statement table(db, "SELECT type FROM sqlite_master WHERE name = 'Kovell' COLLATE NOCASE");
+    if (!table.executeStep())
+        return QStringLiteral("it has no table Kovell, so it is no template library");
+    if (table.getColumn(0).getString() != "table")
+        return QStringLiteral("Kovell in it is a %1, not a table").arg(QString::fromStdString(table.getColumn(0).getString()));
+
+    struct Column {
+        QString type;
+        int key = 0;
+    };
+    QHash<QString, Column> columns;
+    int keyColumns = 0;
+    SQLite::Statement info(db, "PRAGMA table_info(Kovell)");
+    while (info.executeStep()) {
+        const int key = info.getColumn(5).getInt();
+        columns.insert(QString::fromStdString(info.getColumn(1).getString()).toLower(),
+                       {QString::fromStdString(info.getColumn(2).getString()), key});
+        keyColumns += key > 0;
+    }
+    QStringList missing;
+    for (const char* name : {"UID", "Template_Number", "Description", "Template"})
+        if (!columns.contains(QString::fromLatin1(name).toLower()))
+            missing << QString::fromLatin1(name);
+    if (!missing.isEmpty())
+        return QStringLiteral("its table Kovell has no column %1").arg(missing.join(QStringLiteral(", no column ")));
+    if (use == Use::Read)
+        return std::nullopt;
+
+    // Only INTEGER PRIMARY KEY of a table with row ids makes the engine number new rows.
+    const Column uid = columns.value(QStringLiteral("uid"));
+    bool rowIds = true;
+    try {
+        SQLite::Statement probe(db, "SELECT rowid FROM Kovell LIMIT 0");
+    } catch (const SQLite::Exception&) {
+        rowIds = false;
+    }
+    if (uid.key != 1 || keyColumns != 1 || uid.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0 || !rowIds)
+        return QStringLiteral("its table Kovell does not give a new template a UID of its own (the column UID is not "
+                              "INTEGER PRIMARY KEY)");
+    return std::nullopt;
+}
+
+} // namespace library

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace SQLite {
+class Database;
+class Exception;
+}
+
+// A connection of its own on a library file, for the work that goes past the
+// template collection: import, backup and check.
+namespace library {
+
+// How long a statement waits for another program's lock before it gives up.
+inline constexpr int BusyTimeoutMs = 5000;
+
+// Opens the file the way the collection does: only an existing regular file,
+// never created, nothing written by the opening itself. Fails with a message
+// that begins with `cannot` (e.g. "Cannot back up the library X: "). The
+// connection waits up to lockWaitMs for another program's lock.
+std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs = BusyTimeoutMs);
+
+// Makes the connection wait up to ms for another program's lock, trying again
+// every millisecond. The engine's own wait backs off to a try every 100 ms,
+// which can keep missing the short moments between a busy writer's writes.
+void WaitForLocks(SQLite::Database& db, int ms);
+
+// What the engine's refusal means for the user, with the engine's own words.
+QString Reason(const SQLite::Exception& e);
+
+// What the table Kovell is used for: reading needs its four columns, writing
+// also needs a UID column that numbers new rows by itself.
+enum class Use { Read, Write };
+
+// What keeps Tessary from that use of the file's table Kovell: no such table,
+// a missing column, or a UID column that gives new rows no UID. Empty when the
+// table has the shape Tessary needs. Reads only; the engine's errors reach the caller.
+std::optional<QString> TableShapeProblem(SQLite::Database& db, Use use);
+
+// A value in a message: quoted, cut after 60 characters, control characters shown as symbols.
+QString Quoted(const QString& value);
+
+} // namespace library

@@ -1,0 +1,205 @@
+// Bad input is refused with a message naming what and why, and the library stays byte-identical.
+#include "CliRunner.h"
+#include "LibraryProbe.h"
+#include "StoredFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Files = QMap<QString, QByteArray>; // name in the test's folder -> bytes; "@link:TARGET" makes a link
+
+QByteArray Json(const QByteArray& entries)
+{
+    return R"({"format":"tessary-templates","version":1,"templates":[)" + entries + "]}";
+}
+
+QByteArray Index(const QByteArray& entries)
+{
+    return R"({"format":"tessary-folder","version":1,"templates":[)" + entries + "]}";
+}
+
+// Many good entries before a bad one: nothing of them may be written either.
+QByteArray GoodEntries(int count, int first)
+{
+    QByteArray entries;
+    for (int i = 0; i < count; ++i)
+        entries += R"({"number":)" + QByteArray::number(first + i) + R"(,"description":"Good","template":"<p>good</p>"},)";
+    return entries;
+}
+
+} // namespace
+
+class TestCliRefusals : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void importRefusesBadInput_data();
+    void importRefusesBadInput();
+    void nothingIsWrittenToAFileThatIsNoLibrary_data();
+    void nothingIsWrittenToAFileThatIsNoLibrary();
+    void folderExportLeavesForeignFilesAlone();
+
+private:
+    std::unique_ptr<QTemporaryDir> mDir;
+    QString mLibrary;
+};
+
+void TestCliRefusals::init()
+{
+    mDir = std::make_unique<QTemporaryDir>();
+    mLibrary = mDir->filePath("lib.mdb");
+    MakeLibrary(mLibrary, {{1, "One", "<p>1</p>"}, {2, "Two", "<p>2</p>"}});
+}
+
+void TestCliRefusals::importRefusesBadInput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<Files>("files"); // the source is "in.json" or the folder "in"
+    QTest::addColumn<QString>("message");
+
+    const QStringList json{"--format", "json"}, folder{"--format", "folder"};
+    const QByteArray ok = R"("description":"d","template":"t")";
+    QTest::newRow("no file") << json << Files{} << "in.json cannot be read";
+    QTest::newRow("malformed JSON") << json << Files{{"in.json", Json(GoodEntries(3, 10))}} << "in.json is not valid JSON: object is missing after a comma at line 1, column 237";
+    QTest::newRow("garbage after") << json << Files{{"in.json", Json("") + "\n\nx"}} << "in.json is not valid JSON: garbage at the end of the document at line 3, column 1";
+    QTest::newRow("cut short") << json << Files{{"in.json", R"({"format":"tessary-templates","version":1,"templates":[{"number":3,)"}} << "is not valid JSON";
+    QTest::newRow("not UTF-8") << json << Files{{"in.json", Json(R"({"number":3,"description":"caf)" "\xE9" R"(","template":"t"})")}} << "is not valid JSON";
+    QTest::newRow("another format") << json << Files{{"in.json", R"({"templates":[]})"}} << "is no tessary-templates file";
+    QTest::newRow("a list, not an export") << json << Files{{"in.json", "[]"}} << "is no tessary-templates file";
+    QTest::newRow("newer version") << json << Files{{"in.json", R"({"format":"tessary-templates","version":2,"templates":[]})"}} << "has the version 2; this program reads version 1";
+    QTest::newRow("no templates") << json << Files{{"in.json", R"({"format":"tessary-templates","version":1})"}} << "has no list of templates";
+    QTest::newRow("entry not an object") << json << Files{{"in.json", Json("5")}} << "entry 1 of";
+    QTest::newRow("missing number") << json << Files{{"in.json", Json(GoodEntries(40, 10) + "{" + ok + "}")}} << "entry 41 of DIR/in.json: it has no number";
+    QTest::newRow("missing description") << json << Files{{"in.json", Json(R"({"number":3,"template":"t"})")}} << "entry 1 of DIR/in.json: it has no description";
+    QTest::newRow("missing template") << json << Files{{"in.json", Json(R"({"number":3,"description":"d"})")}} << "it has no template";
+    QTest::newRow("number as text") << json << Files{{"in.json", Json(R"({"number":"3",)" + ok + "}")}} << "the number must be a JSON number, not a text";
+    QTest::newRow("number too large") << json << Files{{"in.json", Json(R"({"number":2147483648,)" + ok + "}")}} << "the number 2147483648 is not a whole number between -2147483648 and 2147483647";
+    QTest::newRow("number too small") << json << Files{{"in.json", Json(R"({"number":-2147483649,)" + ok + "}")}} << "the number -2147483649 is not a whole number";
+    QTest::newRow("number a fraction") << json << Files{{"in.json", Json(R"({"number":1.5,)" + ok + "}")}} << "the number 1.5 is not a whole number";
+    QTest::newRow("number taken") << json << Files{{"in.json", Json(GoodEntries(5, 10) + R"({"number":2,)" + ok + "}")}}
+                                  << "number 2 (entry 6 of DIR/in.json) is already in the library. Give --renumber";
+    QTest::newRow("number twice in the input") << json << Files{{"in.json", Json(R"({"number":7,)" + ok + R"(},{"number":7,)" + ok + "}")}} << "number 7 comes twice in the input";
+    QTest::newRow("replace twice") << (json + QStringList{"--replace"}) << Files{{"in.json", Json(R"({"number":2,)" + ok + R"(},{"number":2,)" + ok + "}")}} << "number 2 comes twice in the input";
+    QTest::newRow("text given twice") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"t","template_stored_base64":"dA=="})")}} << "it has both template and template_stored_base64";
+    QTest::newRow("bad base64") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template_stored_base64":"@@@"})")}} << "template_stored_base64 is not valid base64";
+    QTest::newRow("blob flag on text") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"t","template_blob":true})")}} << "template_blob goes only with template_stored_base64";
+    QTest::newRow("lone surrogate") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"a\ud800b"})")}} << "lone surrogate";
+    QTest::newRow("description not text") << json << Files{{"in.json", Json(R"({"number":3,"description":5,"template":"t"})")}} << "description must be a text";
+
+    const QByteArray good = R"({"number":3,"description":"d","file":"3.html"})";
+    QTest::newRow("folder missing") << folder << Files{} << "in does not exist";
+    QTest::newRow("folder without index") << folder << Files{{"in/3.html", "t"}} << "has no index.json, so it is no folder export";
+    QTest::newRow("folder missing a file") << folder << Files{{"in/index.json", Index(good + R"(,{"number":4,"description":"d","file":"4.html"})")}, {"in/3.html", "t"}}
+                                           << "entry 2 of DIR/in/index.json: the file DIR/in/4.html does not exist";
+    QTest::newRow("folder file outside") << folder << Files{{"in/index.json", Index(R"({"number":3,"description":"d","file":"../lib.mdb"})")}} << "the file name ../lib.mdb does not name a template file in the folder";
+    QTest::newRow("folder file a link") << folder << Files{{"in/index.json", Index(good)}, {"in/3.html", "@link:../lib.mdb"}} << "is a link; only files in the folder are read";
+    QTest::newRow("folder file named twice") << folder << Files{{"in/index.json", Index(good + "," + good)}, {"in/3.html", "t"}} << "the file 3.html is named by another entry too";
+    QTest::newRow("folder number taken") << folder << Files{{"in/index.json", Index(R"({"number":1,"description":"d","file":"1.html"})")}, {"in/1.html", "t"}} << "number 1 (entry 1 of";
+    QTest::newRow("folder index not ours") << folder << Files{{"in/index.json", R"({"pages":[]})"}} << "is no tessary-folder file";
+}
+
+void TestCliRefusals::importRefusesBadInput()
+{
+    QFETCH(QStringList, options);
+    QFETCH(Files, files);
+    QFETCH(QString, message);
+    message.replace("DIR", mDir->path());
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString path = mDir->filePath(it.key());
+        QDir().mkpath(QFileInfo(path).path());
+        if (it.value().startsWith("@link:"))
+            QVERIFY(QFile::link(QString::fromUtf8(it.value().mid(6)), path));
+        else
+            probe::WriteBytes(path, it.value());
+    }
+    const QString source = mDir->filePath(options.contains("folder") ? "in" : "in.json");
+    const QByteArray before = FileHash(mLibrary);
+    const QStringList entries = probe::Entries(mDir->path());
+
+    const CliResult result = RunCli(QStringList{"--library", mLibrary, "import"} + options + QStringList{source});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+    QVERIFY2(result.err.count('\n') == 1, result.err.constData());
+    QVERIFY2(result.err.contains("Nothing was"), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(FileHash(mLibrary), before);
+    QCOMPARE(probe::Entries(mDir->path()), entries); // no journal or other file left behind
+}
+
+void TestCliRefusals::nothingIsWrittenToAFileThatIsNoLibrary_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty file") << QByteArray() << "it has no table Kovell, so it is no template library";
+    QTest::newRow("text file") << QByteArray("Dear diary,\nnot a library.\n").repeated(200) << "the file is damaged or is no template library";
+    QByteArray other;
+    {
+        QTemporaryDir dir;
+        probe::Exec(dir.filePath("other.db"), {"CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Body TEXT)", "INSERT INTO Notes (Body) VALUES ('mine')"});
+        other = probe::Bytes(dir.filePath("other.db"));
+    }
+    QTest::newRow("another program's database") << other << "it has no table Kovell";
+}
+
+void TestCliRefusals::nothingIsWrittenToAFileThatIsNoLibrary()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const QString file = mDir->filePath("notmine.db");
+    probe::WriteBytes(file, bytes);
+    const QString json = mDir->filePath("in.json");
+    probe::WriteBytes(json, Json(R"({"number":3,"description":"d","template":"t"})"));
+    const QByteArray before = FileHash(file);
+    const QStringList entries = probe::Entries(mDir->path());
+
+    for (const QStringList& command : {QStringList{"import", json}, QStringList{"add", "--description", "d", "--file", json},
+                                       QStringList{"backup", mDir->filePath("copy.mdb")}, QStringList{"change", "1", "--description", "x"},
+                                       QStringList{"delete", "1"}, QStringList{"check"}, QStringList{"list"}}) {
+        const CliResult result = RunCli(QStringList{"--library", file} + command);
+        QCOMPARE(result.exitCode, 1);
+        if (command.front() != "check" && command.front() != "list" && command.front() != "change" && command.front() != "delete")
+            QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+        QCOMPARE(FileHash(file), before);
+        QCOMPARE(probe::Entries(mDir->path()), entries);
+    }
+}
+
+void TestCliRefusals::folderExportLeavesForeignFilesAlone()
+{
+    // A folder with a file of the name an export would use, not from an export: refused before anything is written.
+    const QString folder = mDir->filePath("site");
+    QVERIFY(QDir().mkdir(folder));
+    probe::WriteBytes(QDir(folder).filePath("2.html"), "<p>my own page</p>");
+    const CliResult refused = RunCli({"--library", mLibrary, "export", "--format", "folder", folder});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("2.html is already there and does not come from an earlier export"), refused.err.constData());
+    QCOMPARE(probe::Entries(folder), QStringList{"2.html"});
+    QCOMPARE(probe::Bytes(QDir(folder).filePath("2.html")), QByteArray("<p>my own page</p>"));
+
+    // An index.json that no export wrote is not ours either.
+    QFile::remove(QDir(folder).filePath("2.html"));
+    probe::WriteBytes(QDir(folder).filePath("index.json"), "{\"pages\": 3}");
+    QCOMPARE(RunCli({"--library", mLibrary, "export", "--format", "folder", folder}).exitCode, 1);
+    QCOMPARE(probe::Entries(folder), QStringList{"index.json"});
+    QCOMPARE(probe::Bytes(QDir(folder).filePath("index.json")), QByteArray("{\"pages\": 3}"));
+
+    // And a JSON export never replaces a file that is no export.
+    const QString notes = mDir->filePath("notes.json");
+    probe::WriteBytes(notes, "{\"mine\": true}");
+    QCOMPARE(RunCli({"--library", mLibrary, "export", notes}).exitCode, 1);
+    QCOMPARE(probe::Bytes(notes), QByteArray("{\"mine\": true}"));
+    // An earlier export is replaced.
+    const QString earlier = mDir->filePath("earlier.json");
+    QCOMPARE(RunCli({"--library", mLibrary, "export", earlier}).exitCode, 0);
+    QCOMPARE(RunCli({"--library", mLibrary, "delete", "1"}).exitCode, 0);
+    QCOMPARE(RunCli({"--library", mLibrary, "export", earlier}).exitCode, 0);
+    QVERIFY(!probe::Bytes(earlier).contains("\"number\":1,"));
+}
+
+QTEST_GUILESS_MAIN(TestCliRefusals)
+#include "tst_clirefusals.moc"
