@@ -2,7 +2,7 @@
 
 #include "DescriptionMatch.h"
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryConnection.h"
 #include "NumberText.h"
 #include "ProgramDirectory.h"
 #include "Quotes.h"
@@ -20,23 +20,10 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// How long a statement waits for another program's lock before it gives up.
-constexpr int BusyTimeoutMs = 5000;
-
-QString Quoted(const QString& value)
-{
-    constexpr int Shown = 60;
-    QString shown = value.size() > Shown ? value.left(Shown) + QStringLiteral("...") : value;
-    // A NUL would end the message early and a line break would split it: show control characters as symbols.
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20)
-            c = QChar(char16_t(0x2400 + c.unicode()));
-    return QLatin1Char('"') + shown + QLatin1Char('"');
-}
+using library::Quoted;
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
@@ -80,49 +67,11 @@ const char* TypeName(int type)
     }
 }
 
-// The engine's words say little to a user who finds the library locked, full or gone:
-// say what happened, and keep the engine's words for whoever looks deeper.
-QString Reason(const SQLite::Exception& e)
-{
-    const QString engine = QString::fromUtf8(e.what());
-    QString plain;
-    switch (e.getExtendedErrorCode()) {
-    case SQLITE_READONLY_DBMOVED: plain = QStringLiteral("the file was deleted or replaced while it was open"); break;
-    default:
-        switch (e.getErrorCode()) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED: plain = QStringLiteral("another program is using the library"); break;
-        case SQLITE_READONLY: plain = QStringLiteral("the file or its folder cannot be written"); break;
-        case SQLITE_FULL: plain = QStringLiteral("the disk is full"); break;
-        case SQLITE_IOERR: plain = QStringLiteral("the file could not be read or written"); break;
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: plain = QStringLiteral("the file is damaged or is no template library"); break;
-        case SQLITE_CANTOPEN: plain = QStringLiteral("the file or its folder cannot be opened"); break;
-        default: return engine;
-        }
-    }
-    return QStringLiteral("%1 (%2)").arg(plain, engine);
-}
-
 // A write the engine refused, as the user should hear of it.
 Failure WriteFailure(const QString& what, const QString& path, const SQLite::Exception& e)
 {
     const auto kind = e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED ? Failure::Kind::Replaced : Failure::Kind::Plain;
-    return Failure(QStringLiteral("%1 in the library %2: %3").arg(what, path, Reason(e)), kind);
-}
-
-// A journal that a program left when it stopped in the middle of a write must be
-// rolled back before the library can be read, and that needs a writable folder.
-std::optional<QString> StrandedJournal(const QString& path)
-{
-    const QString journal = path + QStringLiteral("-journal");
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(journal).isFile() || ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
-        return std::nullopt;
-    return QStringLiteral("a program that stopped in the middle of a write left the journal %1, which must be "
-                          "rolled back before the library can be read, but the folder %2 cannot be written. Open the "
-                          "library once from a folder you can write to, or ask whoever owns the folder.")
-        .arg(journal, folder);
+    return Failure(QStringLiteral("%1 in the library %2: %3").arg(what, path, library::Reason(e)), kind);
 }
 
 } // namespace
@@ -163,20 +112,12 @@ CTemplates::~CTemplates() = default;
 void CTemplates::Open()
 {
     const QString cannot = QStringLiteral("Cannot open the template library %1: ").arg(mPath);
-    if (const QString problem = NotALibraryFile(mPath); !problem.isEmpty())
-        throw Failure(cannot + problem);
-    if (!QFileInfo::exists(mPath))
-        throw Failure(cannot + QStringLiteral("the file does not exist."));
+    mDb = library::Open(mPath, cannot);
     try {
-        // One thread uses a connection: no locking around every call.
-        mDb = std::make_unique<SQLite::Database>(Utf8(mPath), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
-        mDb->setBusyTimeout(BusyTimeoutMs);
-        // Each write is on disk before it returns; connection settings, nothing is written.
-        mDb->exec("PRAGMA synchronous = FULL");
         RegisterDescriptionMatch(mDb->getHandle());
     } catch (const SQLite::Exception& e) {
         mDb.reset();
-        throw Failure(cannot + StrandedJournal(mPath).value_or(Reason(e)));
+        throw Failure(cannot + library::Reason(e));
     }
     // The connection holds the file it opened; a write checks that the path still names it.
     struct stat st {};
@@ -233,7 +174,7 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
             throw SQLite::Exception(db, bound);
         FillCollection(raw, columns);
     } catch (const SQLite::Exception& e) {
-        throw Failure(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, StrandedJournal(mPath).value_or(Reason(e))));
+        throw Failure(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
     }
 }
 

@@ -1,13 +1,16 @@
 #include "LibraryConnection.h"
 
 #include "Failure.h"
+#include "Library.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace library {
 
@@ -43,6 +46,29 @@ QString Reason(const SQLite::Exception& e)
     return QStringLiteral("%1 (%2)").arg(plain, engine);
 }
 
+namespace {
+
+// A journal that a program left when it stopped in the middle of a write must be
+// rolled back before the library can be read, and that needs a writable folder.
+std::optional<QString> StrandedJournal(const QString& path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(journal).isFile() || ::access(QFile::encodeName(folder).constData(), W_OK) == 0)
+        return std::nullopt;
+    return QStringLiteral("a program that stopped in the middle of a write left the journal %1, which must be "
+                          "rolled back before the library can be read, but the folder %2 cannot be written. Open the "
+                          "library once from a folder you can write to, or ask whoever owns the folder.")
+        .arg(journal, folder);
+}
+
+} // namespace
+
+QString ReadFailureReason(const QString& path, const SQLite::Exception& e)
+{
+    return StrandedJournal(path).value_or(Reason(e));
+}
+
 void WaitForLocks(SQLite::Database& db, int ms)
 {
     // The limit travels in the pointer: no state to keep alive beside the connection.
@@ -59,24 +85,17 @@ void WaitForLocks(SQLite::Database& db, int ms)
 
 std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.exists())
-        throw Failure(cannot + QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it "
-                                              "points to mounted?")
-                                   .arg(info.symLinkTarget()));
-    if (!info.exists())
+    if (const QString problem = NotALibraryFile(path); !problem.isEmpty())
+        throw Failure(cannot + problem);
+    if (!QFileInfo::exists(path))
         throw Failure(cannot + QStringLiteral("the file does not exist."));
-    if (info.isDir())
-        throw Failure(cannot + QStringLiteral("it is a folder, not a library file."));
-    if (!info.isFile())
-        throw Failure(cannot + QStringLiteral("it is not a regular file."));
     try {
         auto db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
         WaitForLocks(*db, lockWaitMs);
         db->exec("PRAGMA synchronous = FULL");
         return db;
     } catch (const SQLite::Exception& e) {
-        throw Failure(cannot + Reason(e));
+        throw Failure(cannot + ReadFailureReason(path, e));
     }
 }
 

@@ -17,7 +17,8 @@ namespace library {
 inline constexpr int BusyTimeoutMs = 5000;
 
 // Opens the file the way the collection does: only an existing regular file,
-// never created, nothing written by the opening itself. Fails with a message
+// never created, nothing written by the opening itself; one thread per
+// connection, and every write on disk before it returns. Fails with a message
 // that begins with `cannot` (e.g. "Cannot back up the library X: "). The
 // connection waits up to lockWaitMs for another program's lock.
 std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs = BusyTimeoutMs);
@@ -29,6 +30,9 @@ void WaitForLocks(SQLite::Database& db, int ms);
 
 // What the engine's refusal means for the user, with the engine's own words.
 QString Reason(const SQLite::Exception& e);
+// The same for a refusal to open or read the library, which may also come of a
+// journal another program left that cannot be rolled back where it is.
+QString ReadFailureReason(const QString& path, const SQLite::Exception& e);
 
 // What the table Kovell is used for: reading needs its four columns, writing
 // also needs a UID column that numbers new rows by itself.
