@@ -144,18 +144,15 @@ std::vector<IncomingTemplate> Read(const QString& folder)
     if (!QFileInfo(index).isFile())
         throw Failure(QStringLiteral("the folder %1 has no %2, so it is no folder export.").arg(folder, QString::fromLatin1(IndexName)));
     const QJsonObject document = templatejson::ParseDocument(FileBytes(index, folder), index, QString::fromLatin1(Format));
-    const QJsonArray entries = document.value(QStringLiteral("templates")).toArray();
 
     std::vector<IncomingTemplate> templates;
     QSet<QString> files;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString where = QStringLiteral("entry %1 of %2").arg(i + 1).arg(index);
-        if (!entries[i].isObject())
-            throw Failure(QStringLiteral("%1: it is not an object {\"number\": ..., ...}.").arg(where));
-        const QJsonObject entry = entries[i].toObject();
+    for (auto& taken : templatejson::TakeEntries(document, index)) {
+        const QString& where = taken.where;
+        const QJsonObject& entry = taken.object;
         IncomingTemplate t;
-        t.number = templatejson::TakeNumber(entry, where);
-        t.description = templatejson::TakeText(entry, QStringLiteral("description"), where);
+        t.number = taken.number;
+        t.description = std::move(taken.description);
 
         const QJsonValue fileValue = entry.value(QStringLiteral("file"));
         if (!fileValue.isString())

@@ -47,19 +47,13 @@ bool IsExport(const QString& path)
 std::vector<IncomingTemplate> Read(const QByteArray& bytes, const QString& file)
 {
     const QJsonObject document = templatejson::ParseDocument(bytes, file, QString::fromLatin1(Format));
-    const QJsonArray entries = document.value(QStringLiteral("templates")).toArray();
     std::vector<IncomingTemplate> templates;
-    templates.reserve(size_t(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString where = QStringLiteral("entry %1 of %2").arg(i + 1).arg(file);
-        if (!entries[i].isObject())
-            throw Failure(QStringLiteral("%1: it is not an object {\"number\": ..., ...}.").arg(where));
-        const QJsonObject entry = entries[i].toObject();
+    for (auto& entry : templatejson::TakeEntries(document, file)) {
         IncomingTemplate t;
-        t.number = templatejson::TakeNumber(entry, where);
-        t.description = templatejson::TakeText(entry, QStringLiteral("description"), where);
-        t.text = templatejson::TakeText(entry, QStringLiteral("template"), where);
-        t.origin = where;
+        t.number = entry.number;
+        t.description = std::move(entry.description);
+        t.text = templatejson::TakeText(entry.object, QStringLiteral("template"), entry.where);
+        t.origin = entry.where;
         templates.push_back(std::move(t));
     }
     return templates;

@@ -1,5 +1,7 @@
 #include "TemplateJson.h"
 
+#include <QJsonArray>
+
 #include "Failure.h"
 #include "Quotes.h"
 
@@ -144,6 +146,24 @@ QByteArray Line(const QJsonObject& object)
 {
     // In the writer's UTF-8 these three bytes can only be the character U+FEFF.
     return QJsonDocument(object).toJson(QJsonDocument::Compact).replace(ByteOrderMark, EscapedMark);
+}
+
+std::vector<Entry> TakeEntries(const QJsonObject& document, const QString& file)
+{
+    const QJsonArray entries = document.value(QStringLiteral("templates")).toArray();
+    std::vector<Entry> taken;
+    taken.reserve(size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        Entry e;
+        e.where = QStringLiteral("entry %1 of %2").arg(i + 1).arg(file);
+        if (!entries[i].isObject())
+            throw Failure(QStringLiteral("%1: it is not an object {\"number\": ..., ...}.").arg(e.where));
+        e.object = entries[i].toObject();
+        e.number = TakeNumber(e.object, e.where);
+        e.description = TakeText(e.object, QStringLiteral("description"), e.where);
+        taken.push_back(std::move(e));
+    }
+    return taken;
 }
 
 } // namespace templatejson

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <vector>
 
 // How a template's texts and number go into JSON and come back, byte for byte.
 // A text is written as text, apostrophes in place, whenever that gives the
@@ -19,6 +20,17 @@ void PutText(QJsonObject& object, const QString& name, const StoredText& stored)
 StoredText TakeText(const QJsonObject& object, const QString& name, const QString& where);
 // The whole 32-bit number under "number".
 qint32 TakeNumber(const QJsonObject& object, const QString& where);
+
+// The entries of an export document in order, each with where it stands for
+// messages ("entry 3 of export.json"), its number and its description; fails
+// on an entry that is no object.
+struct Entry {
+    QJsonObject object;
+    QString where;
+    qint32 number = 0;
+    StoredText description;
+};
+std::vector<Entry> TakeEntries(const QJsonObject& document, const QString& file);
 
 // The document as JSON; fails with a message naming the file, the line and the column.
 QJsonObject ParseDocument(const QByteArray& bytes, const QString& file, const QString& format);
