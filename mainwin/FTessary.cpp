@@ -411,7 +411,10 @@ FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
     // and nothing is written until it can be.
     auto readAgain = [this] {
         try {
+            // The list shows the library as it is now, and the fields the shown template as it is now.
+            const QString uid = mShown ? QString::number(mShown->UID()) : QString();
             Reload();
+            SelectByUID(uid);
         } catch (const Failure& f) {
             ui::MessageBox::Error(this, f.Message());
         }

@@ -17,6 +17,7 @@ tests=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   dpkg-dev file lintian desktop-file-utils appstream # cpack's .deb and its checks
   sqlite3 libbenchmark-dev
+  clang-format # the code's layout is checked
   locales # the sources of the locale the number text test makes with localedef
 )
 

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless: once as is, and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer (skip that with TESSARY_NO_SANITIZE=1).
+# Checks the code's layout, builds everything with warnings as errors and runs
+# every test headless: once as is, and once under AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer (skip that with TESSARY_NO_SANITIZE=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
+tools/check-format.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 run() { # build folder, extra cmake options...
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTESSARY_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 }
 
 run build/test
 if [ "${TESSARY_NO_SANITIZE:-0}" != 1 ]; then
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Leaks of the libraries below us that are theirs, not ours, are named in tools/lsan.supp.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
   run build/sanitize -DTESSARY_SANITIZE=ON
 fi
