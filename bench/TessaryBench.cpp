@@ -13,18 +13,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
-#include <QHeaderView>
-#include <sqlite3.h>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <vector>
 
@@ -133,10 +133,7 @@ T* Child(QWidget* parent, const char* name)
     return w;
 }
 
-void Fail(const QString& what)
-{
-    throw std::runtime_error(what.toStdString());
-}
+void Fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 QString Mb(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); }
 
@@ -170,8 +167,9 @@ int TessaryBench::RunsFor(int templates) const
 
 QString TessaryBench::ProgramDirectoryFor(int templates, qint64 oneLineBytes)
 {
-    const QString name = oneLineBytes > 0 ? QStringLiteral("v%1-%2-line%3").arg(LibraryVersion).arg(templates).arg(oneLineBytes)
-                                          : QStringLiteral("v%1-%2").arg(LibraryVersion).arg(templates);
+    const QString name = oneLineBytes > 0
+        ? QStringLiteral("v%1-%2-line%3").arg(LibraryVersion).arg(templates).arg(oneLineBytes)
+        : QStringLiteral("v%1-%2").arg(LibraryVersion).arg(templates);
     const QString dir = QDir(mOptions.dataDirectory).filePath(name);
     const QString library = dir + QStringLiteral("/Tessary.mdb");
     if (QFileInfo::exists(library))
@@ -538,10 +536,11 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         load = QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2);
-    std::printf("Tessary benchmarks: %d cores (%s), Qt %s, SQLite %s, load average %s;\n"
-                "median of %d runs (%d at 100,000 templates), %s in ms; floor: the engine alone, same statement, same file\n\n",
-                QThread::idealThreadCount(), qPrintable(cpu), qVersion(), sqlite3_libversion(), qPrintable(load),
-                mOptions.runs, RunsFor(100000), WallClock() ? "times on the wall" : "processor times (user + system)");
+    std::printf(
+        "Tessary benchmarks: %d cores (%s), Qt %s, SQLite %s, load average %s;\n"
+        "median of %d runs (%d at 100,000 templates), %s in ms; floor: the engine alone, same statement, same file\n\n",
+        QThread::idealThreadCount(), qPrintable(cpu), qVersion(), sqlite3_libversion(), qPrintable(load), mOptions.runs,
+        RunsFor(100000), WallClock() ? "times on the wall" : "processor times (user + system)");
 
     auto row = [](const QStringList& cells) {
         QString line;
@@ -550,7 +549,9 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
         std::printf("%s\n", qPrintable(line));
     };
     auto fixed = [](double v, int decimals = 1) { return QString::number(v, 'f', decimals); };
-    auto ratio = [&](double ours, double floor) { return floor > 0 && ours > 0 ? fixed(ours / floor, 2) : QStringLiteral("-"); };
+    auto ratio = [&](double ours, double floor) {
+        return floor > 0 && ours > 0 ? fixed(ours / floor, 2) : QStringLiteral("-");
+    };
     auto ms = [&](double v, int decimals = 1) { return v > 0 ? fixed(v, decimals) : QStringLiteral("-"); };
 
     QStringList head{QStringLiteral("templates")};
@@ -569,9 +570,8 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     add(QStringLiteral("  ratio"), [&](const Result& r) { return ratio(r.load, r.floorAll); });
     add(QStringLiteral("FillGrid + frame"), [&](const Result& r) { return ms(r.fillGrid, 2); });
     add(QStringLiteral("start-up, new process"), [&](const Result& r) { return ms(r.startCold); });
-    add(QStringLiteral("  less an empty library's"), [&](const Result& r) {
-        return r.startCold > 0 ? fixed(r.startCold - empty.startMs) : QStringLiteral("-");
-    });
+    add(QStringLiteral("  less an empty library's"),
+        [&](const Result& r) { return r.startCold > 0 ? fixed(r.startCold - empty.startMs) : QStringLiteral("-"); });
     add(QStringLiteral("start-up, warm"), [&](const Result& r) { return ms(r.startWarm); });
     add(QStringLiteral("key \"e\" (all match)"), [&](const Result& r) { return ms(r.keyAll, 2); });
     add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorKeyAll, 2); });
@@ -588,19 +588,23 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     add(QStringLiteral("  ratio"), [&](const Result& r) { return ratio(r.reload, r.floorAll); });
     add(QStringLiteral("sort by description"), [&](const Result& r) { return ms(r.sortDescription); });
     add(QStringLiteral("sort by number"), [&](const Result& r) { return ms(r.sortNumber); });
-    add(QStringLiteral("peak memory MB"), [&](const Result& r) { return r.peakKb > 0 ? Mb(r.peakKb * 1024) : QStringLiteral("-"); });
+    add(QStringLiteral("peak memory MB"),
+        [&](const Result& r) { return r.peakKb > 0 ? Mb(r.peakKb * 1024) : QStringLiteral("-"); });
     add(QStringLiteral("  after a write's reload"), [&](const Result& r) {
         return r.peakAfterReloadKb > 0 ? Mb(r.peakAfterReloadKb * 1024) : QStringLiteral("-");
     });
-    add(QStringLiteral("  empty library's process"), [&](const Result&) { return empty.peakKb > 0 ? Mb(empty.peakKb * 1024) : QStringLiteral("-"); });
+    add(QStringLiteral("  empty library's process"),
+        [&](const Result&) { return empty.peakKb > 0 ? Mb(empty.peakKb * 1024) : QStringLiteral("-"); });
     add(QStringLiteral("(peak - empty) / file"), [&](const Result& r) {
-        return r.peakKb > 0 && empty.peakKb > 0 ? fixed(double(r.peakKb - empty.peakKb) * 1024.0 / double(r.fileBytes), 2)
-                                                : QStringLiteral("-");
+        return r.peakKb > 0 && empty.peakKb > 0
+            ? fixed(double(r.peakKb - empty.peakKb) * 1024.0 / double(r.fileBytes), 2)
+            : QStringLiteral("-");
     });
     if (longLine.measured)
-        std::printf("\nlong one-line template (%s MB): selected to its frame %.1f ms, peak memory for it %s MB (%.1f x the text)\n",
-                    qPrintable(Mb(longLine.textBytes)), longLine.ms, qPrintable(Mb(longLine.peakKb * 1024)),
-                    double(longLine.peakKb) * 1024.0 / double(longLine.textBytes));
+        std::printf(
+            "\nlong one-line template (%s MB): selected to its frame %.1f ms, peak memory for it %s MB (%.1f x the text)\n",
+            qPrintable(Mb(longLine.textBytes)), longLine.ms, qPrintable(Mb(longLine.peakKb * 1024)),
+            double(longLine.peakKb) * 1024.0 / double(longLine.textBytes));
 
     // The goals, each against what this run measured.
     auto at = [&](int n) -> const Result* {
@@ -618,22 +622,27 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     const Result* mid = at(32766);
     goal(QStringLiteral("sort 100,000 by description within 100 ms"), big && big->sortDescription > 0,
          big && big->sortDescription <= 100, big ? fixed(big->sortDescription) + QStringLiteral(" ms") : QString());
-    goal(QStringLiteral("sort 100,000 by number within 50 ms"), big && big->sortNumber > 0, big && big->sortNumber <= 50,
-         big ? fixed(big->sortNumber) + QStringLiteral(" ms") : QString());
+    goal(QStringLiteral("sort 100,000 by number within 50 ms"), big && big->sortNumber > 0,
+         big && big->sortNumber <= 50, big ? fixed(big->sortNumber) + QStringLiteral(" ms") : QString());
     for (const auto& [n, limit] : {std::pair{32766, 16.0}, std::pair{100000, 50.0}}) {
         const Result* r = at(n);
         const bool measured = r && r->keyAll > 0;
         goal(QStringLiteral("key, all match, at %1: under %2 ms and within 1.5 x floor").arg(n).arg(limit), measured,
              measured && r->keyAll < limit && r->keyAll <= 1.5 * r->floorKeyAll,
-             measured ? QStringLiteral("%1 ms, %2 x").arg(fixed(r->keyAll, 2), ratio(r->keyAll, r->floorKeyAll)) : QString());
+             measured ? QStringLiteral("%1 ms, %2 x").arg(fixed(r->keyAll, 2), ratio(r->keyAll, r->floorKeyAll))
+                      : QString());
     }
     goal(QStringLiteral("key, 1 % match, at 32766: under 5 ms"), mid && mid->keyOne > 0, mid && mid->keyOne < 5,
          mid ? fixed(mid->keyOne, 2) + QStringLiteral(" ms") : QString());
     goal(QStringLiteral("reload after a write at 32766: within 1.2 x floor"), mid && mid->reload > 0,
-         mid && mid->reload <= 1.2 * mid->floorAll, mid ? ratio(mid->reload, mid->floorAll) + QStringLiteral(" x") : QString());
-    goal(QStringLiteral("start-up at 32766: within 100 ms of an empty library's"), mid && mid->startCold > 0 && empty.startMs > 0,
-         mid && mid->startCold - empty.startMs <= 100, mid ? fixed(mid->startCold - empty.startMs) + QStringLiteral(" ms more") : QString());
+         mid && mid->reload <= 1.2 * mid->floorAll,
+         mid ? ratio(mid->reload, mid->floorAll) + QStringLiteral(" x") : QString());
+    goal(QStringLiteral("start-up at 32766: within 100 ms of an empty library's"),
+         mid && mid->startCold > 0 && empty.startMs > 0, mid && mid->startCold - empty.startMs <= 100,
+         mid ? fixed(mid->startCold - empty.startMs) + QStringLiteral(" ms more") : QString());
     goal(QStringLiteral("long one-line template: frame within 200 ms, memory under 10 x"), longLine.measured,
          longLine.ms <= 200 && double(longLine.peakKb) * 1024.0 < 10.0 * double(longLine.textBytes),
-         QStringLiteral("%1 ms, %2 x").arg(fixed(longLine.ms), fixed(double(longLine.peakKb) * 1024.0 / double(std::max<qint64>(1, longLine.textBytes)), 1)));
+         QStringLiteral("%1 ms, %2 x")
+             .arg(fixed(longLine.ms),
+                  fixed(double(longLine.peakKb) * 1024.0 / double(std::max<qint64>(1, longLine.textBytes)), 1)));
 }

@@ -15,9 +15,9 @@ class TessaryBench
 public:
     struct Options {
         QString dataDirectory; // generated libraries are kept here between runs
-        QString generator;     // the GenerateLibrary program
-        QString floor;         // the SqliteFloor program
-        QString plotData;      // where the scaling figures go for the plot; empty: nowhere
+        QString generator; // the GenerateLibrary program
+        QString floor; // the SqliteFloor program
+        QString plotData; // where the scaling figures go for the plot; empty: nowhere
         QList<int> sizes;
         int runs = 7;
         QStringList only; // measure only these (load, window, search, sort, process, long-line); empty: all

@@ -16,23 +16,30 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Times Tessary's load, list, start-up, search and reload."));
     parser.addHelpOption();
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder for the generated libraries."),
-                                  QStringLiteral("folder"), QDir(app.applicationDirPath()).filePath(QStringLiteral("../bench-data")));
-    const QCommandLineOption generator(QStringLiteral("generator"), QStringLiteral("The GenerateLibrary program."),
-                                       QStringLiteral("file"), QDir(app.applicationDirPath()).filePath(QStringLiteral("../tools/GenerateLibrary")));
+                                  QStringLiteral("folder"),
+                                  QDir(app.applicationDirPath()).filePath(QStringLiteral("../bench-data")));
+    const QCommandLineOption generator(
+        QStringLiteral("generator"), QStringLiteral("The GenerateLibrary program."), QStringLiteral("file"),
+        QDir(app.applicationDirPath()).filePath(QStringLiteral("../tools/GenerateLibrary")));
     const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Library sizes, comma-separated."),
                                    QStringLiteral("list"), QStringLiteral("1000,3162,10000,32766,100000"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Repetitions per measurement."),
                                   QStringLiteral("count"), QStringLiteral("7"));
     const QCommandLineOption floor(QStringLiteral("floor"), QStringLiteral("The SqliteFloor program."),
-                                   QStringLiteral("file"), QDir(app.applicationDirPath()).filePath(QStringLiteral("SqliteFloor")));
-    const QCommandLineOption plotData(QStringLiteral("plot-data"), QStringLiteral("Write the scaling figures for the plot here."),
+                                   QStringLiteral("file"),
+                                   QDir(app.applicationDirPath()).filePath(QStringLiteral("SqliteFloor")));
+    const QCommandLineOption plotData(QStringLiteral("plot-data"),
+                                      QStringLiteral("Write the scaling figures for the plot here."),
                                       QStringLiteral("file"));
-    const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Measure only these, comma-separated: load, window, sort, search, process, long-line."),
-                                  QStringLiteral("list"));
-    const QCommandLineOption process(QStringLiteral("process"), QStringLiteral("Internal: measure one process over a program folder."),
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Measure only these, comma-separated: load, window, sort, search, process, long-line."),
+        QStringLiteral("list"));
+    const QCommandLineOption process(QStringLiteral("process"),
+                                     QStringLiteral("Internal: measure one process over a program folder."),
                                      QStringLiteral("folder"));
-    const QCommandLineOption longLine(QStringLiteral("long-line"), QStringLiteral("Internal: show the long one-line template."),
+    const QCommandLineOption longLine(QStringLiteral("long-line"),
+                                      QStringLiteral("Internal: show the long one-line template."),
                                       QStringLiteral("folder"));
     parser.addOptions({data, generator, floor, plotData, sizes, runs, only, process, longLine});
     parser.process(app);

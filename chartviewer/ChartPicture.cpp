@@ -60,22 +60,22 @@ constexpr std::array<std::array<quint8, GlyphHeight>, 16> HexGlyphs{{
 // where it runs straight, and its slants come out smooth instead of stepped.
 // Each glyph is polylines of column-row points, separated by '|'.
 constexpr std::array<const char*, 16> HexStrokes{{
-    "10 30 41 45 36 16 05 01 10|14 32",       // 0
-    "11 20 26|16 36",                         // 1
-    "01 10 30 41 42 06 46",                   // 2
-    "00 40 22 44 45 36 16 05",                // 3
-    "36 30 03 04 44",                         // 4
-    "40 00 02 32 43 45 36 16 05",             // 5
-    "30 20 02 05 16 36 45 44 33 03",          // 6
-    "00 40 41 14 16",                         // 7
+    "10 30 41 45 36 16 05 01 10|14 32", // 0
+    "11 20 26|16 36", // 1
+    "01 10 30 41 42 06 46", // 2
+    "00 40 22 44 45 36 16 05", // 3
+    "36 30 03 04 44", // 4
+    "40 00 02 32 43 45 36 16 05", // 5
+    "30 20 02 05 16 36 45 44 33 03", // 6
+    "00 40 41 14 16", // 7
     "13 02 01 10 30 41 42 33 13 04 05 16 36 45 44 33", // 8
-    "43 13 02 01 10 30 41 44 26 16",          // 9
-    "06 01 10 30 41 46|03 43",                // A
-    "03 33 42 41 30 00 06 36 45 44 33",       // B
-    "41 30 10 01 05 16 36 45",                // C
-    "00 30 41 45 36 06 00",                   // D
-    "40 00 06 46|03 33",                      // E
-    "40 00 06|03 33",                         // F
+    "43 13 02 01 10 30 41 44 26 16", // 9
+    "06 01 10 30 41 46|03 43", // A
+    "03 33 42 41 30 00 06 36 45 44 33", // B
+    "41 30 10 01 05 16 36 45", // C
+    "00 30 41 45 36 06 00", // D
+    "40 00 06 46|03 33", // E
+    "40 00 06|03 33", // F
 }};
 
 // A digit as a picture at the given scale: black on transparent.
@@ -211,8 +211,7 @@ void DrawArrow(Canvas& canvas)
 void DrawCaption(Canvas& canvas)
 {
     const QRect box(419, 12, 56, 42);
-    const QStringList lines{QStringLiteral("NON-"), QStringLiteral("DITHERING"),
-                            QStringLiteral("COLORS")};
+    const QStringList lines{QStringLiteral("NON-"), QStringLiteral("DITHERING"), QStringLiteral("COLORS")};
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
     font.setItalic(true);

@@ -30,9 +30,9 @@ constexpr int ChartBorder = 2; // pixels, each side of the chart box and the vie
 } // namespace
 
 FHexChart::FHexChart(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FHexChart"));
     setWindowTitle(QStringLiteral("Hex Pigmora"));
@@ -40,7 +40,8 @@ FHexChart::FHexChart(QWidget* parent)
     ui::SetAccessibleRole(this, QAccessible::Window);
 
     const QImage chart = DrawChartPicture();
-    setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QPixmap::fromImage(chart.copy(12, 11, 40, 40)))));
+    setWindowIcon(
+        QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QPixmap::fromImage(chart.copy(12, 11, 40, 40)))));
 
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -89,10 +90,9 @@ FHexChart::FHexChart(QWidget* parent)
     ui::SetGeometryTwips(chkStayOnTop, StayOnTopRect);
     // Its place is fixed, so the caption must fit it in whatever font the desktop uses.
     QFont captionFont = chkStayOnTop->font();
-    const int besideText = chkStayOnTop->sizeHint().width()
-                         - chkStayOnTop->fontMetrics().horizontalAdvance(chkStayOnTop->text());
-    while (besideText + QFontMetrics(captionFont).horizontalAdvance(chkStayOnTop->text())
-               > chkStayOnTop->width()
+    const int besideText =
+        chkStayOnTop->sizeHint().width() - chkStayOnTop->fontMetrics().horizontalAdvance(chkStayOnTop->text());
+    while (besideText + QFontMetrics(captionFont).horizontalAdvance(chkStayOnTop->text()) > chkStayOnTop->width()
            && captionFont.pointSizeF() > 6)
         captionFont.setPointSizeF(captionFont.pointSizeF() - 0.5);
     chkStayOnTop->setFont(captionFont);
@@ -109,8 +109,7 @@ FHexChart::FHexChart(QWidget* parent)
             [this](int position) { ui::Guarded(this, [&] { MoveChart(mChartLeft, -position); }); });
     connect(HScroll1, &QScrollBar::valueChanged, this,
             [this](int position) { ui::Guarded(this, [&] { MoveChart(-position, mChartTop); }); });
-    connect(chkStayOnTop, &QCheckBox::clicked, this,
-            [this] { ui::Guarded(this, [&] { ApplyStayOnTop(); }); });
+    connect(chkStayOnTop, &QCheckBox::clicked, this, [this] { ui::Guarded(this, [&] { ApplyStayOnTop(); }); });
 
     Picture1->installEventFilter(this);
     Picture2->installEventFilter(this);
@@ -183,8 +182,8 @@ void FHexChart::ApplySizeRule()
 
 ViewerLayout FHexChart::PlaceViewerParts(double clientWidth, double clientHeight)
 {
-    const ViewerLayout layout = ArrangeLayout(clientWidth, clientHeight, ui::ToTwips(Picture2->width()),
-                                              ui::ToTwips(Picture2->height()));
+    const ViewerLayout layout =
+        ArrangeLayout(clientWidth, clientHeight, ui::ToTwips(Picture2->width()), ui::ToTwips(Picture2->height()));
     ui::SetGeometryTwips(Picture1, layout.viewport);
     mViewportInside->setGeometry(Picture1->contentsRect());
     MoveChart(0, 0);
@@ -253,14 +252,38 @@ bool FHexChart::eventFilter(QObject* watched, QEvent* event)
         QScrollBar* bar = nullptr;
         QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up: bar = VScroll1; action = QAbstractSlider::SliderSingleStepSub; break;
-        case Qt::Key_Down: bar = VScroll1; action = QAbstractSlider::SliderSingleStepAdd; break;
-        case Qt::Key_PageUp: bar = VScroll1; action = QAbstractSlider::SliderPageStepSub; break;
-        case Qt::Key_PageDown: bar = VScroll1; action = QAbstractSlider::SliderPageStepAdd; break;
-        case Qt::Key_Home: bar = VScroll1; action = QAbstractSlider::SliderToMinimum; break;
-        case Qt::Key_End: bar = VScroll1; action = QAbstractSlider::SliderToMaximum; break;
-        case Qt::Key_Left: bar = HScroll1; action = QAbstractSlider::SliderSingleStepSub; break;
-        case Qt::Key_Right: bar = HScroll1; action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_Up:
+            bar = VScroll1;
+            action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_Down:
+            bar = VScroll1;
+            action = QAbstractSlider::SliderSingleStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            bar = VScroll1;
+            action = QAbstractSlider::SliderPageStepSub;
+            break;
+        case Qt::Key_PageDown:
+            bar = VScroll1;
+            action = QAbstractSlider::SliderPageStepAdd;
+            break;
+        case Qt::Key_Home:
+            bar = VScroll1;
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            bar = VScroll1;
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        case Qt::Key_Left:
+            bar = HScroll1;
+            action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_Right:
+            bar = HScroll1;
+            action = QAbstractSlider::SliderSingleStepAdd;
+            break;
         default: break;
         }
         if (bar && bar->isVisible()) {
@@ -288,8 +311,7 @@ void FHexChart::SetTopmostBand(bool on)
     // Changing the widget's flags would recreate the native window, hiding it and
     // letting the window system place it anew; telling the existing window keeps
     // its place and size.
-    overrideWindowFlags(on ? windowFlags() | Qt::WindowStaysOnTopHint
-                           : windowFlags() & ~Qt::WindowStaysOnTopHint);
+    overrideWindowFlags(on ? windowFlags() | Qt::WindowStaysOnTopHint : windowFlags() & ~Qt::WindowStaysOnTopHint);
     if (QWindow* native = windowHandle())
         native->setFlags(windowFlags());
 }

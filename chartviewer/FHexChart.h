@@ -48,7 +48,7 @@ private:
     QCheckBox* chkStayOnTop = nullptr;
     double mChartLeft = 0; // twips, inside the viewport
     double mChartTop = 0;
-    int mHeldWidth = 0;  // pixels, the client width outside maximised and full-screen states
+    int mHeldWidth = 0; // pixels, the client width outside maximised and full-screen states
     bool mHoldPending = false; // restored from maximised, the old width not back yet
-    int mChartScale = 0;       // device pixels per chart pixel, as drawn
+    int mChartScale = 0; // device pixels per chart pixel, as drawn
 };

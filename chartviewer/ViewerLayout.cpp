@@ -20,15 +20,13 @@ namespace {
 int ScrollMaximum(double chartSize, double viewportSize)
 {
     // A window taller than the bar can count would overflow it.
-    const double clamped = std::clamp(chartSize - viewportSize, double(ScrollValueMin),
-                                      double(ScrollValueMax));
+    const double clamped = std::clamp(chartSize - viewportSize, double(ScrollValueMin), double(ScrollValueMax));
     return RoundHalfEven(clamped);
 }
 
 } // namespace
 
-ViewerLayout ArrangeLayout(double clientWidth, double clientHeight, double chartBoxWidth,
-                           double chartBoxHeight)
+ViewerLayout ArrangeLayout(double clientWidth, double clientHeight, double chartBoxWidth, double chartBoxHeight)
 {
     ViewerLayout l;
     // A window squeezed smaller than a scroll bar leaves an empty viewport, never a negative one.

@@ -38,8 +38,7 @@ int RoundHalfEven(double value);
 
 // Where the viewport and the bars go for a client area, and how far the chart
 // box (outer size, borders included) can scroll inside the viewport.
-ViewerLayout ArrangeLayout(double clientWidth, double clientHeight, double chartBoxWidth,
-                           double chartBoxHeight);
+ViewerLayout ArrangeLayout(double clientWidth, double clientHeight, double chartBoxWidth, double chartBoxHeight);
 
 // The vertical bar's steps for its maximum: a tenth and a twenty-fifth of it.
 ScrollSteps VerticalSteps(int vMaximum);

@@ -11,10 +11,10 @@ namespace chartviewer {
 
 // What the session tells about itself, read from its environment and arguments.
 struct Session {
-    QByteArray sessionType;    // XDG_SESSION_TYPE
+    QByteArray sessionType; // XDG_SESSION_TYPE
     QByteArray waylandDisplay; // WAYLAND_DISPLAY
-    QByteArray x11Display;     // DISPLAY
-    QByteArray qtPlatform;     // QT_QPA_PLATFORM, the user's own choice
+    QByteArray x11Display; // DISPLAY
+    QByteArray qtPlatform; // QT_QPA_PLATFORM, the user's own choice
     bool platformArgument = false; // -platform on the command line, also the user's
 };
 

@@ -117,7 +117,8 @@ int Run(const QStringList& arguments)
         words = {words.at(1)};
     }
     const auto& commands = Commands();
-    const auto command = std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == words.front(); });
+    const auto command =
+        std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == words.front(); });
     if (command == commands.end())
         return ProgramUsage(QStringLiteral("there is no command \"%1\"").arg(words.front()));
 
@@ -126,7 +127,8 @@ int Run(const QStringList& arguments)
     parser.addOptions({library, help});
     parser.addOptions(command->options);
     parser.addPositionalArgument(command->name, command->summary,
-                                 command->syntax.isEmpty() ? command->name : command->name + QLatin1Char(' ') + command->syntax);
+                                 command->syntax.isEmpty() ? command->name
+                                                           : command->name + QLatin1Char(' ') + command->syntax);
     Invocation invocation;
     invocation.command = command->name;
     invocation.parser = &parser;
@@ -140,7 +142,8 @@ int Run(const QStringList& arguments)
     if (invocation.arguments.size() < command->minArguments)
         return invocation.Usage(QStringLiteral("%1 is missing").arg(command->syntax));
     if (invocation.arguments.size() > command->maxArguments)
-        return invocation.Usage(QStringLiteral("too many arguments: %1").arg(invocation.arguments.join(QLatin1Char(' '))));
+        return invocation.Usage(
+            QStringLiteral("too many arguments: %1").arg(invocation.arguments.join(QLatin1Char(' '))));
     invocation.library = parser.isSet(library) ? parser.value(library) : LibraryPath();
     if (invocation.library.isEmpty())
         return invocation.Usage(QStringLiteral("--library needs a file name"));
@@ -174,7 +177,8 @@ int RunCli(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         // A byte order mark at the start belongs to the text, as everywhere in Tessary.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         const QByteArray bytes(argv[i]);
         arguments << utf8.decode(bytes);
         if (utf8.hasError() || arguments.back().toUtf8() != bytes) {

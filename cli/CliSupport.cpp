@@ -30,7 +30,8 @@ qint32 NumberArgument(const QString& text, const QString& what)
 {
     const auto number = WholeNumber(text);
     if (!number)
-        throw Failure(QStringLiteral("%1 \"%2\" is not a whole number between -2147483648 and 2147483647.").arg(what, Shown(text)));
+        throw Failure(QStringLiteral("%1 \"%2\" is not a whole number between -2147483648 and 2147483647.")
+                          .arg(what, Shown(text)));
     return *number;
 }
 
@@ -44,10 +45,11 @@ std::shared_ptr<CTemplate> TemplateMeant(const CTemplates& store, qint32 number,
     const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, store.LibraryFile());
     if (found.empty()) {
         if (!expected.isEmpty())
-            throw Failure(cannot + QStringLiteral("there is no template number %1 any more; another program deleted or "
-                                                  "renumbered it since revision %2 was read.")
-                                       .arg(number)
-                                       .arg(expected),
+            throw Failure(cannot
+                              + QStringLiteral("there is no template number %1 any more; another program deleted or "
+                                               "renumbered it since revision %2 was read.")
+                                    .arg(number)
+                                    .arg(expected),
                           Failure::Kind::Deleted);
         throw Failure(cannot + QStringLiteral("there is no template number %1.").arg(number));
     }
@@ -56,27 +58,30 @@ std::shared_ptr<CTemplate> TemplateMeant(const CTemplates& store, qint32 number,
             if (Revision(*record) == expected)
                 return record;
         if (found.size() == 1)
-            throw Failure(cannot + QStringLiteral("another program changed template number %1 since revision %2 was "
-                                                  "read (it is now %3). Read it again.")
-                                       .arg(number)
-                                       .arg(expected, Revision(*found.front())),
+            throw Failure(cannot
+                              + QStringLiteral("another program changed template number %1 since revision %2 was "
+                                               "read (it is now %3). Read it again.")
+                                    .arg(number)
+                                    .arg(expected, Revision(*found.front())),
                           Failure::Kind::Changed);
-        throw Failure(cannot + QStringLiteral("none of the %1 templates numbered %2 has the revision %3 any more; "
-                                              "another program changed it since it was read.")
-                                   .arg(found.size())
-                                   .arg(number)
-                                   .arg(expected),
+        throw Failure(cannot
+                          + QStringLiteral("none of the %1 templates numbered %2 has the revision %3 any more; "
+                                           "another program changed it since it was read.")
+                                .arg(found.size())
+                                .arg(number)
+                                .arg(expected),
                       Failure::Kind::Changed);
     }
     if (found.size() > 1) {
         QStringList revisions;
         for (const auto& record : found)
             revisions << Revision(*record);
-        throw Failure(cannot + QStringLiteral("%1 templates have the number %2 (revisions %3); name the one meant with "
-                                              "--expect REVISION.")
-                                   .arg(found.size())
-                                   .arg(number)
-                                   .arg(revisions.join(QStringLiteral(", "))));
+        throw Failure(cannot
+                      + QStringLiteral("%1 templates have the number %2 (revisions %3); name the one meant with "
+                                       "--expect REVISION.")
+                            .arg(found.size())
+                            .arg(number)
+                            .arg(revisions.join(QStringLiteral(", "))));
     }
     return found.front();
 }
@@ -100,7 +105,8 @@ QJsonObject JsonEntry(const CTemplate& record, bool withText)
 
 QString TextArgument(const Invocation& invocation, const QString& purpose)
 {
-    const QString source = invocation.IsSet(QStringLiteral("file")) ? invocation.Value(QStringLiteral("file")) : QStringLiteral("-");
+    const QString source =
+        invocation.IsSet(QStringLiteral("file")) ? invocation.Value(QStringLiteral("file")) : QStringLiteral("-");
     const QString name = source == QLatin1String("-") ? QStringLiteral("standard input") : source;
     QByteArray bytes;
     if (source == QLatin1String("-")) {
@@ -108,16 +114,21 @@ QString TextArgument(const Invocation& invocation, const QString& purpose)
     } else {
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("Cannot %1: the text file %2 cannot be read: %3.").arg(purpose, source, file.errorString()));
+            throw Failure(QStringLiteral("Cannot %1: the text file %2 cannot be read: %3.")
+                              .arg(purpose, source, file.errorString()));
         bytes = file.readAll();
     }
     // A byte order mark at the start is part of the text, as in the windows.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError() || text.toUtf8() != bytes)
-        throw Failure(QStringLiteral("Cannot %1: the text in %2 is not UTF-8. Convert it first, for example with iconv.").arg(purpose, name));
+        throw Failure(
+            QStringLiteral("Cannot %1: the text in %2 is not UTF-8. Convert it first, for example with iconv.")
+                .arg(purpose, name));
     if (text.isEmpty())
-        throw Failure(QStringLiteral("Cannot %1: the text in %2 is empty; a template needs a text.").arg(purpose, name));
+        throw Failure(
+            QStringLiteral("Cannot %1: the text in %2 is empty; a template needs a text.").arg(purpose, name));
     return text;
 }
 
@@ -126,6 +137,7 @@ QString DescriptionArgument(const QString& description, const QString& purpose)
     if (description.isEmpty())
         throw Failure(QStringLiteral("Cannot %1: the description is empty; a template needs one.").arg(purpose));
     if (description.contains(QLatin1Char('\n')) || description.contains(QLatin1Char('\r')))
-        throw Failure(QStringLiteral("Cannot %1: the description holds a line break; it must be one line.").arg(purpose));
+        throw Failure(
+            QStringLiteral("Cannot %1: the description holds a line break; it must be one line.").arg(purpose));
     return description;
 }

@@ -4,10 +4,7 @@
 
 namespace {
 
-QCommandLineOption Json(const QString& what)
-{
-    return QCommandLineOption(QStringLiteral("json"), what);
-}
+QCommandLineOption Json(const QString& what) { return QCommandLineOption(QStringLiteral("json"), what); }
 
 QCommandLineOption Expect(const QString& what)
 {
@@ -28,95 +25,152 @@ std::vector<Command> MakeCommands()
 {
     std::vector<Command> commands;
     commands.push_back(
-        {QStringLiteral("list"), QString(), QStringLiteral("List every template: number and description, one a line."),
+        {QStringLiteral("list"),
+         QString(),
+         QStringLiteral("List every template: number and description, one a line."),
          QStringLiteral("Lists every template in number order: its number, a tab and its description, one template a "
                         "line (control characters in a description are shown as symbols)."),
          {Json(QStringLiteral("A JSON list instead, one template a line: number, description and revision."))},
-         0, 0, RunList});
+         0,
+         0,
+         RunList});
     commands.push_back(
-        {QStringLiteral("show"), QStringLiteral("NUMBER"), QStringLiteral("Write a template's text to standard output, byte for byte."),
+        {QStringLiteral("show"),
+         QStringLiteral("NUMBER"),
+         QStringLiteral("Write a template's text to standard output, byte for byte."),
          QStringLiteral("Writes the text of the template with this number to standard output exactly as Tessary shows "
                         "it, byte for byte, with nothing added."),
          {Json(QStringLiteral("A JSON object instead: number, description, template and revision.")),
           Expect(QStringLiteral("Of several templates with this number, the one with this revision."))},
-         1, 1, RunShow});
+         1,
+         1,
+         RunShow});
     commands.push_back(
-        {QStringLiteral("search"), QString(), QStringLiteral("List the templates with a number, or whose description holds a term."),
+        {QStringLiteral("search"),
+         QString(),
+         QStringLiteral("List the templates with a number, or whose description holds a term."),
          QStringLiteral("Lists the templates found as the search window finds them: by number, the templates with that "
                         "whole number; by description, those whose description holds the term in any case, with % "
                         "standing for any run of characters and _ for any one."),
-         {QCommandLineOption(QStringLiteral("number"), QStringLiteral("Find the templates with this number."), QStringLiteral("N")),
-          QCommandLineOption(QStringLiteral("description"), QStringLiteral("Find the templates whose description holds TERM."),
+         {QCommandLineOption(QStringLiteral("number"), QStringLiteral("Find the templates with this number."),
+                             QStringLiteral("N")),
+          QCommandLineOption(QStringLiteral("description"),
+                             QStringLiteral("Find the templates whose description holds TERM."),
                              QStringLiteral("TERM")),
           Json(QStringLiteral("A JSON list instead, as list --json gives it."))},
-         0, 0, RunSearch});
+         0,
+         0,
+         RunSearch});
     commands.push_back(
-        {QStringLiteral("add"), QString(), QStringLiteral("Add a template."),
+        {QStringLiteral("add"),
+         QString(),
+         QStringLiteral("Add a template."),
          QStringLiteral("Adds a template with the editor's rules: a whole 32-bit number no other template has, a "
                         "description of one line and a text, neither empty. The text is UTF-8, read from --file or "
                         "standard input. Writes the new template's number to standard output."),
          {QCommandLineOption(QStringLiteral("number"),
                              QStringLiteral("The template's number; without it, the smallest free number from 1 up."),
                              QStringLiteral("N")),
-          QCommandLineOption(QStringLiteral("description"), QStringLiteral("The template's description."), QStringLiteral("TEXT")),
+          QCommandLineOption(QStringLiteral("description"), QStringLiteral("The template's description."),
+                             QStringLiteral("TEXT")),
           TextFile(QStringLiteral("Read the text from FILE; - or no --file: from standard input."))},
-         0, 0, RunAdd});
+         0,
+         0,
+         RunAdd});
     commands.push_back(
-        {QStringLiteral("change"), QStringLiteral("NUMBER"), QStringLiteral("Change a template's number, description or text."),
+        {QStringLiteral("change"),
+         QStringLiteral("NUMBER"),
+         QStringLiteral("Change a template's number, description or text."),
          QStringLiteral("Changes the template with this number; what is not given stays exactly as it is. A change is "
                         "refused when another program changed the template since it was read: within the command, and, "
                         "with --expect, since the revision that show --json or list --json gave."),
-         {QCommandLineOption(QStringLiteral("number"), QStringLiteral("The new number, which no other template may have."), QStringLiteral("N")),
-          QCommandLineOption(QStringLiteral("description"), QStringLiteral("The new description."), QStringLiteral("TEXT")),
+         {QCommandLineOption(QStringLiteral("number"),
+                             QStringLiteral("The new number, which no other template may have."), QStringLiteral("N")),
+          QCommandLineOption(QStringLiteral("description"), QStringLiteral("The new description."),
+                             QStringLiteral("TEXT")),
           TextFile(QStringLiteral("Read the new text from FILE (- for standard input).")),
           Expect(QStringLiteral("Change the template only while it still has this revision."))},
-         1, 1, RunChange});
+         1,
+         1,
+         RunChange});
     commands.push_back(
-        {QStringLiteral("delete"), QStringLiteral("NUMBER"), QStringLiteral("Delete a template."),
+        {QStringLiteral("delete"),
+         QStringLiteral("NUMBER"),
+         QStringLiteral("Delete a template."),
          QStringLiteral("Deletes the template with this number. With --expect, only while it still has the revision "
                         "that was read."),
          {Expect(QStringLiteral("Delete the template only while it still has this revision."))},
-         1, 1, RunDelete});
+         1,
+         1,
+         RunDelete});
     commands.push_back(
-        {QStringLiteral("export"), QStringLiteral("TARGET"), QStringLiteral("Write every template to a JSON file or a folder."),
-         QStringLiteral("Writes every template, byte for byte. json: one file (- for standard output); an existing file is "
-                        "replaced only when it is an earlier export. folder: one .html file per template named by its "
-                        "number and index.json (number, description, file name), for version control; a folder that "
-                        "holds an earlier export is brought up to date."),
+        {QStringLiteral("export"),
+         QStringLiteral("TARGET"),
+         QStringLiteral("Write every template to a JSON file or a folder."),
+         QStringLiteral(
+             "Writes every template, byte for byte. json: one file (- for standard output); an existing file is "
+             "replaced only when it is an earlier export. folder: one .html file per template named by its "
+             "number and index.json (number, description, file name), for version control; a folder that "
+             "holds an earlier export is brought up to date."),
          {Format(QStringLiteral("json (the default) or folder."))},
-         1, 1, RunExport});
+         1,
+         1,
+         RunExport});
     commands.push_back(
-        {QStringLiteral("import"), QStringLiteral("SOURCE"), QStringLiteral("Add the templates of an export, all or nothing."),
-         QStringLiteral("Adds the templates of a JSON export (- for standard input) or a folder export in one transaction: "
-                        "all of them, or none when anything is wrong. A number the library already has, or that comes "
-                        "twice in the input, is refused unless --renumber or --replace is given. Writes one line per "
-                        "template: what it added and what it replaced."),
+        {QStringLiteral("import"),
+         QStringLiteral("SOURCE"),
+         QStringLiteral("Add the templates of an export, all or nothing."),
+         QStringLiteral(
+             "Adds the templates of a JSON export (- for standard input) or a folder export in one transaction: "
+             "all of them, or none when anything is wrong. A number the library already has, or that comes "
+             "twice in the input, is refused unless --renumber or --replace is given. Writes one line per "
+             "template: what it added and what it replaced."),
          {Format(QStringLiteral("json (the default) or folder.")),
-          QCommandLineOption(QStringLiteral("renumber"), QStringLiteral("Give a template whose number is taken the smallest free number.")),
-          QCommandLineOption(QStringLiteral("replace"), QStringLiteral("Overwrite the library's template that has the number."))},
-         1, 1, RunImport});
+          QCommandLineOption(QStringLiteral("renumber"),
+                             QStringLiteral("Give a template whose number is taken the smallest free number.")),
+          QCommandLineOption(QStringLiteral("replace"),
+                             QStringLiteral("Overwrite the library's template that has the number."))},
+         1,
+         1,
+         RunImport});
     commands.push_back(
-        {QStringLiteral("backup"), QStringLiteral("[DEST]"), QStringLiteral("Copy the library, consistently even while it is in use."),
+        {QStringLiteral("backup"),
+         QStringLiteral("[DEST]"),
+         QStringLiteral("Copy the library, consistently even while it is in use."),
          QStringLiteral("Copies the library through the engine's online backup, consistent even while Tessary writes: "
                         "its writes wait for the copy. The copy appears only when it is complete and never replaces a "
                         "file. With --into, the copy is named by the time (Tessary-20240131-235959Z.mdb) and --keep "
                         "removes the oldest such copies beyond N. Writes the copy's path to standard output."),
-         {QCommandLineOption(QStringLiteral("into"), QStringLiteral("Make a copy named by the time in FOLDER."), QStringLiteral("FOLDER")),
-          QCommandLineOption(QStringLiteral("keep"), QStringLiteral("With --into: keep the newest N copies, remove older ones."),
+         {QCommandLineOption(QStringLiteral("into"), QStringLiteral("Make a copy named by the time in FOLDER."),
+                             QStringLiteral("FOLDER")),
+          QCommandLineOption(QStringLiteral("keep"),
+                             QStringLiteral("With --into: keep the newest N copies, remove older ones."),
                              QStringLiteral("N"))},
-         0, 1, RunBackup});
+         0,
+         1,
+         RunBackup});
     commands.push_back(
-        {QStringLiteral("check"), QString(), QStringLiteral("Check the library; exit code 0 only when it is sound."),
-         QStringLiteral("Runs the engine's integrity check and checks the table Tessary needs, rows Tessary cannot read "
-                        "and numbers that more than one template has. Writes each finding on a line of its own; the "
-                        "exit code is 0 only when there is none."),
+        {QStringLiteral("check"),
+         QString(),
+         QStringLiteral("Check the library; exit code 0 only when it is sound."),
+         QStringLiteral(
+             "Runs the engine's integrity check and checks the table Tessary needs, rows Tessary cannot read "
+             "and numbers that more than one template has. Writes each finding on a line of its own; the "
+             "exit code is 0 only when there is none."),
          {},
-         0, 0, RunCheck});
+         0,
+         0,
+         RunCheck});
     commands.push_back(
-        {QStringLiteral("create"), QString(), QStringLiteral("Make a new, empty library."),
-         QStringLiteral("Makes a new, empty template library at the library's path. Refuses when a file is already there."),
+        {QStringLiteral("create"),
+         QString(),
+         QStringLiteral("Make a new, empty library."),
+         QStringLiteral(
+             "Makes a new, empty template library at the library's path. Refuses when a file is already there."),
          {},
-         0, 0, RunCreate});
+         0,
+         0,
+         RunCreate});
     return commands;
 }
 

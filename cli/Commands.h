@@ -11,7 +11,7 @@
 namespace exitcode {
 inline constexpr int Done = 0;
 inline constexpr int Refused = 1; // refused, or invalid input: the message says what and why
-inline constexpr int Usage = 2;   // the command line itself is wrong
+inline constexpr int Usage = 2; // the command line itself is wrong
 } // namespace exitcode
 
 // One run of a command: the library, the options and the arguments after the command word.
@@ -29,8 +29,8 @@ struct Invocation {
 
 struct Command {
     QString name;
-    QString syntax;      // the arguments after the command word: "NUMBER"
-    QString summary;     // its line in the program's help
+    QString syntax; // the arguments after the command word: "NUMBER"
+    QString summary; // its line in the program's help
     QString description; // the command's own help
     QList<QCommandLineOption> options;
     int minArguments = 0;

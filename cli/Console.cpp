@@ -15,10 +15,7 @@ void Out(QByteArrayView bytes)
         std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
 }
 
-void OutLine(const QString& line)
-{
-    Out((line + QLatin1Char('\n')).toUtf8());
-}
+void OutLine(const QString& line) { Out((line + QLatin1Char('\n')).toUtf8()); }
 
 void Message(const QString& message)
 {
@@ -49,7 +46,8 @@ QByteArray ReadAllIn()
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw Failure(QStringLiteral("Cannot read standard input: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw Failure(
+                QStringLiteral("Cannot read standard input: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
         }
         all.append(buffer, got);
     }

@@ -12,10 +12,12 @@ namespace {
 
 bool TextFromTerminal(const Invocation& inv)
 {
-    return (!inv.IsSet(QStringLiteral("file")) || inv.Value(QStringLiteral("file")) == QLatin1String("-")) && console::InIsTerminal();
+    return (!inv.IsSet(QStringLiteral("file")) || inv.Value(QStringLiteral("file")) == QLatin1String("-"))
+        && console::InIsTerminal();
 }
 
-const QString NoTextOnTerminal = QStringLiteral("give the text with --file FILE, or on standard input from a file or a pipe");
+const QString NoTextOnTerminal =
+    QStringLiteral("give the text with --file FILE, or on standard input from a file or a pipe");
 
 } // namespace
 
@@ -45,16 +47,18 @@ int RunAdd(const Invocation& inv)
 
 int RunChange(const Invocation& inv)
 {
-    const bool newNumber = inv.IsSet(QStringLiteral("number")), newDescription = inv.IsSet(QStringLiteral("description")),
-               newText = inv.IsSet(QStringLiteral("file"));
+    const bool newNumber = inv.IsSet(QStringLiteral("number")),
+               newDescription = inv.IsSet(QStringLiteral("description")), newText = inv.IsSet(QStringLiteral("file"));
     if (!newNumber && !newDescription && !newText)
         return inv.Usage(QStringLiteral("give what to change: --number N, --description TEXT or --file FILE"));
     if (newText && TextFromTerminal(inv))
         return inv.Usage(NoTextOnTerminal);
     const qint32 number = NumberArgument(inv.arguments.value(0), QStringLiteral("The template number"));
     const QString purpose = QStringLiteral("change template number %1").arg(number);
-    const qint32 renumbered = newNumber ? NumberArgument(inv.Value(QStringLiteral("number")), QStringLiteral("The new number")) : number;
-    const QString description = newDescription ? DescriptionArgument(inv.Value(QStringLiteral("description")), purpose) : QString();
+    const qint32 renumbered =
+        newNumber ? NumberArgument(inv.Value(QStringLiteral("number")), QStringLiteral("The new number")) : number;
+    const QString description =
+        newDescription ? DescriptionArgument(inv.Value(QStringLiteral("description")), purpose) : QString();
     const QString text = newText ? TextArgument(inv, purpose) : QString();
 
     CTemplates store(inv.library);

@@ -52,13 +52,15 @@ QSet<QString> EarlierFiles(const QString& index)
         return files;
     QFile file(index);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot export into the folder: %1 cannot be read: %2.").arg(index, file.errorString()));
+        throw Failure(
+            QStringLiteral("Cannot export into the folder: %1 cannot be read: %2.").arg(index, file.errorString()));
     QJsonObject document;
     try {
         document = templatejson::ParseDocument(file.readAll(), index, QString::fromLatin1(Format));
     } catch (const Failure& e) {
-        throw Failure(QStringLiteral("Will not export into the folder %1: it holds an %2 that no earlier export wrote (%3)")
-                          .arg(QFileInfo(index).path(), QString::fromLatin1(IndexName), e.Message()));
+        throw Failure(
+            QStringLiteral("Will not export into the folder %1: it holds an %2 that no earlier export wrote (%3)")
+                .arg(QFileInfo(index).path(), QString::fromLatin1(IndexName), e.Message()));
     }
     for (const QJsonValue& entry : document.value(QStringLiteral("templates")).toArray())
         files.insert(entry.toObject().value(QStringLiteral("file")).toString());
@@ -98,9 +100,10 @@ void Write(const CTemplates& templates, const QString& folder, const ProgressRep
         names.insert(name);
         const QString path = dir.filePath(name);
         if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !earlier.contains(name))
-            throw Failure(cannot + QStringLiteral("%1 is already there and does not come from an earlier export. "
-                                                  "Nothing was written.")
-                                       .arg(path));
+            throw Failure(cannot
+                          + QStringLiteral("%1 is already there and does not come from an earlier export. "
+                                           "Nothing was written.")
+                                .arg(path));
         const StoredText& text = record->StoredTemplate();
         const bool stored = text.blob || EncodeQuotesInBytes(DecodeQuotesInBytes(text.bytes)) != text.bytes;
         plan.push_back({record.get(), name, stored});
@@ -130,7 +133,8 @@ void Write(const CTemplates& templates, const QString& folder, const ProgressRep
         const QFileInfo stale(dir.filePath(name));
         if (!names.contains(name) && OwnName().match(name).hasMatch() && stale.isFile() && !stale.isSymLink()
             && !QFile::remove(stale.filePath()))
-            throw Failure(QStringLiteral("Cannot remove %1, the file of a template that is no longer in the library.").arg(stale.filePath()));
+            throw Failure(QStringLiteral("Cannot remove %1, the file of a template that is no longer in the library.")
+                              .arg(stale.filePath()));
     }
 }
 
@@ -138,12 +142,15 @@ std::vector<IncomingTemplate> Read(const QString& folder)
 {
     const QFileInfo info(folder);
     if (!info.isDir())
-        throw Failure(QStringLiteral("%1 %2.").arg(folder, info.exists() ? QStringLiteral("is not a folder") : QStringLiteral("does not exist")));
+        throw Failure(QStringLiteral("%1 %2.").arg(
+            folder, info.exists() ? QStringLiteral("is not a folder") : QStringLiteral("does not exist")));
     const QDir dir(folder);
     const QString index = dir.filePath(QString::fromLatin1(IndexName));
     if (!QFileInfo(index).isFile())
-        throw Failure(QStringLiteral("the folder %1 has no %2, so it is no folder export.").arg(folder, QString::fromLatin1(IndexName)));
-    const QJsonObject document = templatejson::ParseDocument(FileBytes(index, folder), index, QString::fromLatin1(Format));
+        throw Failure(QStringLiteral("the folder %1 has no %2, so it is no folder export.")
+                          .arg(folder, QString::fromLatin1(IndexName)));
+    const QJsonObject document =
+        templatejson::ParseDocument(FileBytes(index, folder), index, QString::fromLatin1(Format));
 
     std::vector<IncomingTemplate> templates;
     QSet<QString> files;
@@ -161,13 +168,15 @@ std::vector<IncomingTemplate> Read(const QString& folder)
         // Only a file of this folder: no path, no link out of it.
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)) || name == QLatin1String(".")
             || name == QLatin1String("..") || name == QLatin1String(IndexName))
-            throw Failure(QStringLiteral("%1: the file name %2 does not name a template file in the folder.").arg(where, fileValue.toString()));
+            throw Failure(QStringLiteral("%1: the file name %2 does not name a template file in the folder.")
+                              .arg(where, fileValue.toString()));
         if (files.contains(name))
             throw Failure(QStringLiteral("%1: the file %2 is named by another entry too.").arg(where, name));
         files.insert(name);
         const QFileInfo file(dir.filePath(name));
         if (file.isSymLink())
-            throw Failure(QStringLiteral("%1: %2 is a link; only files in the folder are read.").arg(where, file.filePath()));
+            throw Failure(
+                QStringLiteral("%1: %2 is a link; only files in the folder are read.").arg(where, file.filePath()));
         if (!file.exists())
             throw Failure(QStringLiteral("%1: the file %2 does not exist.").arg(where, file.filePath()));
         if (!file.isFile())

@@ -10,10 +10,7 @@ namespace {
 constexpr int BarWidth = 30;
 constexpr qint64 RedrawMs = 100;
 
-int Percent(qint64 done, qint64 total)
-{
-    return total > 0 ? int(std::clamp<qint64>(done * 100 / total, 0, 100)) : 100;
-}
+int Percent(qint64 done, qint64 total) { return total > 0 ? int(std::clamp<qint64>(done * 100 / total, 0, 100)) : 100; }
 
 } // namespace
 
@@ -44,7 +41,9 @@ QByteArray Progress::Bar(const QString& label, qint64 done, qint64 total)
 {
     const int percent = Percent(done, total);
     const int filled = percent * BarWidth / 100;
-    return (QStringLiteral("\r%1 [%2%3] %4%").arg(label, QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-'))).arg(percent, 3))
+    return (QStringLiteral("\r%1 [%2%3] %4%")
+                .arg(label, QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char('-')))
+                .arg(percent, 3))
         .toUtf8();
 }
 

@@ -55,7 +55,8 @@ int RunShow(const Invocation& inv)
     const qint32 number = NumberArgument(inv.arguments.value(0), QStringLiteral("The template number"));
     CTemplates store(inv.library);
     store.Load(true, true, QString::number(number));
-    const auto record = TemplateMeant(store, number, inv.Value(QStringLiteral("expect")), QStringLiteral("show the template"));
+    const auto record =
+        TemplateMeant(store, number, inv.Value(QStringLiteral("expect")), QStringLiteral("show the template"));
     if (inv.IsSet(QStringLiteral("json")))
         console::Out(templatejson::Line(JsonEntry(*record, true)) + '\n');
     else

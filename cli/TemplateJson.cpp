@@ -78,15 +78,17 @@ StoredText TakeText(const QJsonObject& object, const QString& name, const QStrin
             throw Failure(cannot + QStringLiteral("%1 goes only with %2.").arg(BlobKey(name), Base64Key(name)));
         const QString text = value.toString();
         if (HasLoneSurrogate(text))
-            throw Failure(cannot + QStringLiteral("%1 holds a character that is no Unicode character (a lone "
-                                                  "surrogate); give the text in %2 instead.")
-                                       .arg(name, Base64Key(name)));
+            throw Failure(cannot
+                          + QStringLiteral("%1 holds a character that is no Unicode character (a lone "
+                                           "surrogate); give the text in %2 instead.")
+                                .arg(name, Base64Key(name)));
         return {EncodeQuotes(text).toUtf8(), false};
     }
     const QJsonValue value = object.value(Base64Key(name));
     if (!value.isString())
         throw Failure(cannot + QStringLiteral("%1 must be a text in base64.").arg(Base64Key(name)));
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw Failure(cannot + QStringLiteral("%1 is not valid base64.").arg(Base64Key(name)));
     return {*decoded, blob.toBool()};
@@ -128,15 +130,20 @@ QJsonObject ParseDocument(const QByteArray& bytes, const QString& file, const QS
         const QByteArray before = text.left(error.offset);
         const qsizetype line = before.count('\n') + 1;
         const qsizetype column = error.offset - (before.lastIndexOf('\n') + 1) + 1;
-        throw Failure(QStringLiteral("%1 is not valid JSON: %2 at line %3, column %4.").arg(file, error.errorString()).arg(line).arg(column));
+        throw Failure(QStringLiteral("%1 is not valid JSON: %2 at line %3, column %4.")
+                          .arg(file, error.errorString())
+                          .arg(line)
+                          .arg(column));
     }
     const QJsonObject object = document.object();
     if (!document.isObject() || object.value(QStringLiteral("format")).toString() != format)
-        throw Failure(QStringLiteral("%1 is no %2 file: it must be a JSON object with \"format\": \"%2\".").arg(file, format));
+        throw Failure(
+            QStringLiteral("%1 is no %2 file: it must be a JSON object with \"format\": \"%2\".").arg(file, format));
     const QJsonValue version = object.value(QStringLiteral("version"));
     if (version.toDouble() != 1)
-        throw Failure(QStringLiteral("%1 has the version %2; this program reads version 1.")
-                          .arg(file, version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("(none)")));
+        throw Failure(
+            QStringLiteral("%1 has the version %2; this program reads version 1.")
+                .arg(file, version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("(none)")));
     if (!object.value(QStringLiteral("templates")).isArray())
         throw Failure(QStringLiteral("%1 has no list of templates (\"templates\": [...]).").arg(file));
     return object;

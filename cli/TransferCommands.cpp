@@ -20,7 +20,8 @@ enum class Format { Json, Folder, Unknown };
 
 Format FormatOption(const Invocation& inv)
 {
-    const QString format = inv.IsSet(QStringLiteral("format")) ? inv.Value(QStringLiteral("format")) : QStringLiteral("json");
+    const QString format =
+        inv.IsSet(QStringLiteral("format")) ? inv.Value(QStringLiteral("format")) : QStringLiteral("json");
     if (format == QLatin1String("json"))
         return Format::Json;
     if (format == QLatin1String("folder"))
@@ -41,9 +42,12 @@ void ExportJson(const CTemplates& store, const QString& target)
     }
     const QFileInfo info(target);
     if (info.isDir())
-        throw Failure(QStringLiteral("Will not export to %1: it is a folder (for a folder export give --format folder).").arg(target));
+        throw Failure(
+            QStringLiteral("Will not export to %1: it is a folder (for a folder export give --format folder).")
+                .arg(target));
     if ((info.exists() || info.isSymLink()) && !jsontransfer::IsExport(target))
-        throw Failure(QStringLiteral("Will not export to %1: a file is already there that is no earlier export.").arg(target));
+        throw Failure(
+            QStringLiteral("Will not export to %1: a file is already there that is no earlier export.").arg(target));
     // The file appears, or replaces an earlier export, only once it is complete.
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
@@ -59,7 +63,8 @@ int RunExport(const Invocation& inv)
 {
     const Format format = FormatOption(inv);
     if (format == Format::Unknown)
-        return inv.Usage(QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
+        return inv.Usage(
+            QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
     const QString target = inv.arguments.value(0);
     if (format == Format::Folder && target == QLatin1String("-"))
         return inv.Usage(QStringLiteral("a folder export needs a folder, not standard output"));
@@ -78,7 +83,8 @@ int RunImport(const Invocation& inv)
 {
     const Format format = FormatOption(inv);
     if (format == Format::Unknown)
-        return inv.Usage(QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
+        return inv.Usage(
+            QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
     const bool renumber = inv.IsSet(QStringLiteral("renumber")), replace = inv.IsSet(QStringLiteral("replace"));
     if (renumber && replace)
         return inv.Usage(QStringLiteral("give --renumber or --replace, not both"));
@@ -107,8 +113,9 @@ int RunImport(const Invocation& inv)
     ImportOptions options;
     options.clash = renumber ? NumberClash::Renumber : replace ? NumberClash::Replace : NumberClash::Refuse;
     options.purpose = QStringLiteral("import the templates into the library");
-    options.clashAdvice = QStringLiteral("Give --renumber to give such templates the smallest free numbers, or --replace "
-                                         "to overwrite the library's templates that have those numbers.");
+    options.clashAdvice =
+        QStringLiteral("Give --renumber to give such templates the smallest free numbers, or --replace "
+                       "to overwrite the library's templates that have those numbers.");
     options.progress = progress.Reporter();
     const auto imported = ImportTemplates(inv.library, templates, options);
     progress.Finish();

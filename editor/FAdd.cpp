@@ -6,11 +6,11 @@
 #include "CharacterFilter.h"
 #include "DialogFont.h"
 #include "FAddLayout.h"
+#include "Failure.h"
 #include "Guarded.h"
 #include "LineEnds.h"
 #include "NumberText.h"
 #include "OleColor.h"
-#include "Failure.h"
 #include "Twips.h"
 
 #include <QEvent>

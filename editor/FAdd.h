@@ -59,12 +59,12 @@ private:
     void UpdateSaveButton();
     void SetTemplateText(const QString& text);
 
-    QLabel* mLabels[3];      // lblLabels(0..2); 2 is the verdict
-    QLineEdit* mFields[2];   // txtFields(0) the number, (1) the description
+    QLabel* mLabels[3]; // lblLabels(0..2); 2 is the verdict
+    QLineEdit* mFields[2]; // txtFields(0) the number, (1) the description
     QPlainTextEdit* mTemplate; // rtbTemplate
     QPushButton* mSave;
     QPushButton* mCancel;
-    QLabel* mBrand;   // Label1
+    QLabel* mBrand; // Label1
     QLabel* mPicture; // Image1
 
     std::shared_ptr<CTemplates> mTemplates;
@@ -74,6 +74,6 @@ private:
     bool mSaved = false;
     bool mRevisedMissing = false; // revise mode, but the collection has no such template
     Typed mRestore;
-    QString mGivenTemplate;    // the text the template box was last given
+    QString mGivenTemplate; // the text the template box was last given
     QString mGivenTemplateRaw; // and how the box holds it
 };

@@ -10,10 +10,10 @@ struct FAddLayout {
     static constexpr double ClientHeight = 5265;
 
     ui::TwipsRect templateBox; // rtbTemplate
-    ui::TwipsRect save;        // cmdSave
-    ui::TwipsRect cancel;      // cmdCancel
-    ui::TwipsRect picture;     // Image1
-    ui::TwipsRect brand;       // Label1
+    ui::TwipsRect save; // cmdSave
+    ui::TwipsRect cancel; // cmdCancel
+    ui::TwipsRect picture; // Image1
+    ui::TwipsRect brand; // Label1
 
     // Each measure is the distance from an edge, so a window smaller than an
     // offset mirrors it instead of going negative.

@@ -31,7 +31,8 @@ QString VerdictText(NumberVerdict verdict)
     case NumberVerdict::Missing: return QStringLiteral("You must enter a number.");
     case NumberVerdict::NotANumber: return QStringLiteral("You must use a number in this box.");
     case NumberVerdict::Taken:
-        return QStringLiteral("This number is assigned to another template.  ") + QStringLiteral("Please choose another.");
+        return QStringLiteral("This number is assigned to another template.  ")
+            + QStringLiteral("Please choose another.");
     case NumberVerdict::Acceptable: break;
     }
     return QStringLiteral("(must be unique)");

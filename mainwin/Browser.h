@@ -11,7 +11,7 @@ enum class Outcome { Opened, NoBrowser, OpenFailed };
 struct Result {
     Outcome outcome = Outcome::NoBrowser;
     QString program; // the desktop entry chosen (its file name), when there was one
-    QString error;   // why the program could not be started, as the desktop put it
+    QString error; // why the program could not be started, as the desktop put it
 };
 
 // Opens target, a web address or the path of a web page on disk, in the

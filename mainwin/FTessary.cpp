@@ -2,11 +2,11 @@
 
 #include "AccessibleRoles.h"
 #include "Browser.h"
-#include "DialogFont.h"
 #include "CTemplates.h"
+#include "DialogFont.h"
 #include "FAdd.h"
-#include "Failure.h"
 #include "FSearch.h"
+#include "Failure.h"
 #include "Guarded.h"
 #include "LinkLabel.h"
 #include "MessageBox.h"
@@ -27,8 +27,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -54,7 +54,8 @@ const ToolbarButton ToolbarButtons[] = {
     {"Delete", "list-remove", ":/toolbar/delete.png", QKeySequence()},
     {"Change", "document-properties", ":/toolbar/change.png", QKeySequence(Qt::CTRL | Qt::Key_E)},
     {"Copy Template", "edit-copy", ":/toolbar/copy.png", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-    {"View Template in Web Browser", "internet-web-browser", ":/toolbar/browser.png", QKeySequence(Qt::CTRL | Qt::Key_B)},
+    {"View Template in Web Browser", "internet-web-browser", ":/toolbar/browser.png",
+     QKeySequence(Qt::CTRL | Qt::Key_B)},
     {"Calculator", "accessories-calculator", ":/toolbar/calculator.png", QKeySequence()},
     {"Pigmora", "applications-graphics", ":/toolbar/pigmora.png", QKeySequence()},
 };
@@ -123,7 +124,8 @@ void FTessary::CreateControls()
     mNumber = field("txtFields(0)", QStringLiteral("Number"), QStringLiteral("Number"), {840, 540, 555, 285});
     mDescriptionLabel = label("lblLabels(1)", QStringLiteral("&Description:"), {1620, 555, 1815, 255});
     const MainLayout designed = DesignedMainLayout();
-    mDescription = field("txtFields(1)", QStringLiteral("Description"), QStringLiteral("Description"), designed.description);
+    mDescription =
+        field("txtFields(1)", QStringLiteral("Description"), QStringLiteral("Description"), designed.description);
     mNumberLabel->setBuddy(mNumber);
     mDescriptionLabel->setBuddy(mDescription);
 
@@ -138,7 +140,8 @@ void FTessary::CreateControls()
     ui::SetGeometryTwips(mGrid, designed.grid);
     mGrid->installEventFilter(this);
     mGrid->viewport()->installEventFilter(this);
-    connect(mGrid, &ui::TemplateGrid::CurrentRowChanged, this, [this] { ui::Guarded(this, [this] { ShowCurrentRow(); }); });
+    connect(mGrid, &ui::TemplateGrid::CurrentRowChanged, this,
+            [this] { ui::Guarded(this, [this] { ShowCurrentRow(); }); });
     connect(mGrid, &QAbstractItemView::clicked, this, [this] {
         if (mGrid->Rows() >= 2)
             ui::Guarded(this, [this] {
@@ -180,9 +183,8 @@ void FTessary::CreateToolbar()
     int index = 1;
     for (const auto& b : ToolbarButtons) {
         const QString tip = QString::fromLatin1(b.tooltip);
-        auto* action = mToolbar->addAction(QIcon::fromTheme(QString::fromLatin1(b.themeIcon),
-                                                            QIcon(QString::fromLatin1(b.fallback))),
-                                           tip);
+        auto* action = mToolbar->addAction(
+            QIcon::fromTheme(QString::fromLatin1(b.themeIcon), QIcon(QString::fromLatin1(b.fallback))), tip);
         action->setToolTip(tip);
         action->setObjectName(ActionName(Command(index)));
         if (!b.shortcut.isEmpty()) {
@@ -403,7 +405,7 @@ void FTessary::TellAboutOtherProgram(const QString& what)
 FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
 {
     const bool changing = shown != nullptr;
-    FAdd::Typed typed;    // what goes back into the editor when it opens again
+    FAdd::Typed typed; // what goes back into the editor when it opens again
     QString replacedNote; // said once, with whatever comes next
     bool openEditor = true;
     QString number, description, text;
@@ -444,7 +446,8 @@ FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
             else
                 mTemplates->InsertTemplate(number, description, text);
             if (!replacedNote.isEmpty())
-                TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again and saved the template there."));
+                TellAboutOtherProgram(replacedNote
+                                      + QStringLiteral("\n\nTessary read it again and saved the template there."));
             return {true, number, changing && !shown};
         } catch (const Failure& f) {
             const bool firstReplace = replacedNote.isEmpty();
@@ -456,10 +459,11 @@ FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
                     // Another file has the library's name now: go on with it, checked against
                     // what the user was shown. A new template's number must still be free there.
                     replacedNote = f.Message();
-                    openEditor = !shown && JudgeNumber(number, mTemplates.get(), QString()) != NumberVerdict::Acceptable;
+                    openEditor =
+                        !shown && JudgeNumber(number, mTemplates.get(), QString()) != NumberVerdict::Acceptable;
                     if (openEditor) {
-                        TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again. ") +
-                                              VerdictText(NumberVerdict::Taken));
+                        TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again. ")
+                                              + VerdictText(NumberVerdict::Taken));
                         replacedNote.clear();
                     }
                     continue;
@@ -488,17 +492,18 @@ FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
                 } else {
                     shown.reset(); // the editor offers to save the texts as a new template
                 }
-                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain +
-                                      QStringLiteral(" The editor opens again with your changes over the newer "
-                                                     "version: save to keep them, or cancel to keep the newer version."));
+                TellAboutOtherProgram(
+                    said + QStringLiteral("\n\n") + ReadAgain
+                    + QStringLiteral(" The editor opens again with your changes over the newer "
+                                     "version: save to keep them, or cancel to keep the newer version."));
                 continue;
             }
             case Failure::Kind::Deleted:
                 readAgain();
                 shown.reset();
-                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain +
-                                      QStringLiteral(" The editor opens again with your text: save it as a new "
-                                                     "template, or cancel."));
+                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain
+                                      + QStringLiteral(" The editor opens again with your text: save it as a new "
+                                                       "template, or cancel."));
                 continue;
             case Failure::Kind::Plain:
                 // A failed write changes nothing in the library, so the list is still right.
@@ -590,7 +595,8 @@ void FTessary::DeleteTemplate()
             Reload();
             SelectByUID(uid);
             ScrollToSelected();
-            const QString said = replacedNote.isEmpty() ? f.Message() : replacedNote + QStringLiteral("\n\n") + f.Message();
+            const QString said =
+                replacedNote.isEmpty() ? f.Message() : replacedNote + QStringLiteral("\n\n") + f.Message();
             TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain);
             return;
         }
@@ -602,7 +608,8 @@ void FTessary::DeleteTemplate()
     else
         ClearFields();
     if (!replacedNote.isEmpty())
-        TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again and deleted the template there."));
+        TellAboutOtherProgram(replacedNote
+                              + QStringLiteral("\n\nTessary read it again and deleted the template there."));
 }
 
 void FTessary::CopyTemplate()
@@ -657,12 +664,14 @@ void FTessary::OpenLink(const QString& webSiteStr, bool openNew)
     switch (result.outcome) {
     case Browser::Outcome::Opened: break;
     case Browser::Outcome::NoBrowser:
-        ui::MessageBox::Exclaim(this, QStringLiteral("Could not open your browser!"), QStringLiteral("Browser Not Found..."));
+        ui::MessageBox::Exclaim(this, QStringLiteral("Could not open your browser!"),
+                                QStringLiteral("Browser Not Found..."));
         break;
     case Browser::Outcome::OpenFailed:
         qWarning("Cannot open %s with %s: %s", qUtf8Printable(webSiteStr), qUtf8Printable(result.program),
                  qUtf8Printable(result.error));
-        ui::MessageBox::Exclaim(this, QStringLiteral("Web page fialed to be opened."), QStringLiteral("Website URL Failed..."));
+        ui::MessageBox::Exclaim(this, QStringLiteral("Web page fialed to be opened."),
+                                QStringLiteral("Website URL Failed..."));
         break;
     }
 }
@@ -680,8 +689,7 @@ bool FTessary::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            return true; // the list is being rebuilt
+        case QEvent::Wheel: return true; // the list is being rebuilt
         default: break;
         }
     }

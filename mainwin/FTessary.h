@@ -94,7 +94,7 @@ private:
     // What an add or change ended with.
     struct Written {
         bool saved = false;
-        QString number;       // the number text as typed
+        QString number; // the number text as typed
         bool addedInstead = false; // the changed template was gone, and the text was added as a new one
     };
     // Runs the editor until its texts are written or the user gives up. Nothing

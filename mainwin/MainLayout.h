@@ -4,11 +4,11 @@
 
 // Where the main window's resizable controls stand, in twips.
 struct MainLayout {
-    ui::TwipsRect description;  // txtFields(1)
+    ui::TwipsRect description; // txtFields(1)
     ui::TwipsRect templateText; // rtbTemplate
-    ui::TwipsRect grid;         // grdDataGrid
+    ui::TwipsRect grid; // grdDataGrid
     double column1 = 0, column2 = 0;
-    ui::TwipsRect url;  // lblURL
+    ui::TwipsRect url; // lblURL
     ui::TwipsRect host; // lblFreeImageHost
 
     friend bool operator==(const MainLayout&, const MainLayout&) = default;

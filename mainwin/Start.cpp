@@ -14,9 +14,10 @@ std::unique_ptr<FTessary> Main()
     // A link to a drive that is not mounted is no missing library: reading it says so.
     const QFileInfo library(path);
     if (!library.exists() && !library.isSymLink()) {
-        if (!ui::MessageBox::YesNo(nullptr,
-                                   QStringLiteral("There is no template library at %1.\n\nCreate a new, empty library there?").arg(path),
-                                   QStringLiteral("Brevola")))
+        if (!ui::MessageBox::YesNo(
+                nullptr,
+                QStringLiteral("There is no template library at %1.\n\nCreate a new, empty library there?").arg(path),
+                QStringLiteral("Brevola")))
             return nullptr;
         if (!ui::Guarded(nullptr, [&] { CreateLibrary(path); }))
             return nullptr;

@@ -6,11 +6,11 @@
 #include "CharacterFilter.h"
 #include "DialogFont.h"
 #include "FSearchLayout.h"
+#include "Failure.h"
 #include "Guarded.h"
 #include "MessageBox.h"
 #include "NumberText.h"
 #include "OleColor.h"
-#include "Failure.h"
 #include "TemplateGrid.h"
 #include "Twips.h"
 

@@ -9,11 +9,11 @@ struct FSearchLayout {
     static constexpr double ClientWidth = 7470;
     static constexpr double ClientHeight = 3705;
 
-    ui::TwipsRect grid;    // grdSearchGrid
-    double numberColumn;   // column 1 width
+    ui::TwipsRect grid; // grdSearchGrid
+    double numberColumn; // column 1 width
     double descriptionColumn; // column 2 width, never below zero
     ui::TwipsRect picture; // Image1
-    ui::TwipsRect brand;   // Label1
+    ui::TwipsRect brand; // Label1
 
     static FSearchLayout For(double W, double H);
 };

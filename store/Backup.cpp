@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,13 +95,16 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
         from->exec("BEGIN");
         from->execAndGet("SELECT count(*) FROM sqlite_master");
 
-        QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        QByteArray pattern =
+            QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0)
-            throw Failure(cannot + QStringLiteral("a file cannot be made in the folder %1: %2").arg(folder, SystemError(errno)));
+            throw Failure(
+                cannot + QStringLiteral("a file cannot be made in the folder %1: %2").arg(folder, SystemError(errno)));
         partial.path = QFile::decodeName(pattern);
         // The copy may be read by whoever may read the library.
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(QFile::encodeName(source).constData(), &st) == 0)
             ::fchmod(fd, st.st_mode & 0777);
         ::close(fd);
@@ -114,7 +117,8 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
             if (!backup)
                 throw SQLite::Exception(to.getHandle(), sqlite3_errcode(to.getHandle()));
             int step = SQLITE_OK;
-            for (int waited = 0; step == SQLITE_OK || ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && waited < library::BusyTimeoutMs);) {
+            for (int waited = 0; step == SQLITE_OK
+                 || ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && waited < library::BusyTimeoutMs);) {
                 if (step != SQLITE_OK)
                     waited += sqlite3_sleep(50);
                 step = sqlite3_backup_step(backup, PagesPerStep);
@@ -137,8 +141,10 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
     SyncPath(partial.path, O_RDONLY);
     int error = 0;
     if (!RenameNoReplace(partial.path, destination, &error))
-        throw Failure(cannot + (error == EEXIST ? QStringLiteral("a file appeared there while the copy was made.")
-                                                : QStringLiteral("the copy cannot be given its name: %1.").arg(SystemError(error))));
+        throw Failure(cannot
+                      + (error == EEXIST
+                             ? QStringLiteral("a file appeared there while the copy was made.")
+                             : QStringLiteral("the copy cannot be given its name: %1.").arg(SystemError(error))));
     partial.done = true;
     SyncPath(folder, O_RDONLY | O_DIRECTORY);
 }
@@ -161,7 +167,9 @@ RotatedBackup BackupInto(const QString& source, const QString& folder, int keep,
         throw Failure(cannot + QStringLiteral("at least one copy must be kept (%1 was asked for).").arg(keep));
     const QFileInfo where(folder);
     if (!where.isDir())
-        throw Failure(cannot + (where.exists() ? QStringLiteral("it is not a folder.") : QStringLiteral("the folder does not exist.")));
+        throw Failure(
+            cannot
+            + (where.exists() ? QStringLiteral("it is not a folder.") : QStringLiteral("the folder does not exist.")));
 
     const QFileInfo library(source);
     const QString base = library.completeBaseName();
@@ -176,7 +184,8 @@ RotatedBackup BackupInto(const QString& source, const QString& folder, int keep,
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const auto match = dated.match(entry.fileName());
         if (match.hasMatch() && !entry.isSymLink())
-            copies.push_back({entry.fileName(), match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+            copies.push_back(
+                {entry.fileName(), match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
     }
     std::sort(copies.begin(), copies.end(), [](const DatedCopy& a, const DatedCopy& b) {
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.serial < b.serial;
@@ -189,7 +198,8 @@ RotatedBackup BackupInto(const QString& source, const QString& folder, int keep,
             serial = std::max(serial, c.serial + 1);
     RotatedBackup result;
     for (;; ++serial) {
-        const QString name = QStringLiteral("%1-%2Z%3%4").arg(base, stamp, serial == 1 ? QString() : QStringLiteral("-%1").arg(serial), suffix);
+        const QString name = QStringLiteral("%1-%2Z%3%4")
+                                 .arg(base, stamp, serial == 1 ? QString() : QStringLiteral("-%1").arg(serial), suffix);
         result.path = dir.filePath(name);
         if (!QFileInfo::exists(result.path) && !QFileInfo(result.path).isSymLink())
             break;

@@ -13,7 +13,7 @@
 void BackupLibrary(const QString& source, const QString& destination, const ProgressReport& progress = {});
 
 struct RotatedBackup {
-    QString path;       // the new copy
+    QString path; // the new copy
     QStringList removed; // older copies removed beyond the number to keep
 };
 

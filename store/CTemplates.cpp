@@ -70,7 +70,8 @@ const char* TypeName(int type)
 // A write the engine refused, as the user should hear of it.
 Failure WriteFailure(const QString& what, const QString& path, const SQLite::Exception& e)
 {
-    const auto kind = e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED ? Failure::Kind::Replaced : Failure::Kind::Plain;
+    const auto kind =
+        e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED ? Failure::Kind::Replaced : Failure::Kind::Plain;
     return Failure(QStringLiteral("%1 in the library %2: %3").arg(what, path, library::Reason(e)), kind);
 }
 
@@ -120,7 +121,8 @@ void CTemplates::Open()
         throw Failure(cannot + library::Reason(e));
     }
     // The connection holds the file it opened; a write checks that the path still names it.
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(mPath).constData(), &st) == 0)
         mFile = {quint64(st.st_dev), quint64(st.st_ino)};
 }
@@ -137,8 +139,9 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
         mPath = LibraryPath();
     Open();
 
-    QString sql = columns == Columns::All ? QStringLiteral("SELECT UID, Template_Number, Description, Template FROM Kovell")
-                                          : QStringLiteral("SELECT UID, Template_Number, Description FROM Kovell");
+    QString sql = columns == Columns::All
+        ? QStringLiteral("SELECT UID, Template_Number, Description, Template FROM Kovell")
+        : QStringLiteral("SELECT UID, Template_Number, Description FROM Kovell");
     std::optional<qint32> number;
     if (bSearch && bSearchByNumber) {
         number = WholeNumber(sSearchTerm);
@@ -174,7 +177,8 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
             throw SQLite::Exception(db, bound);
         FillCollection(raw, columns);
     } catch (const SQLite::Exception& e) {
-        throw Failure(QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
+        throw Failure(
+            QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
     }
 }
 
@@ -196,7 +200,8 @@ void CTemplates::FillCollection(sqlite3_stmt* query, Columns columns)
         }
         const auto wholeUid = WholeValue(query, 0, types[0]);
         const auto wholeNumber = WholeValue(query, 1, types[1]);
-        if (hasNull || !wholeUid || !wholeNumber || *wholeUid != qint32(*wholeUid) || *wholeNumber != qint32(*wholeNumber))
+        if (hasNull || !wholeUid || !wholeNumber || *wholeUid != qint32(*wholeUid)
+            || *wholeNumber != qint32(*wholeNumber))
             throw RowFailure(query, position, types, columnCount, names);
         // The description goes into the Load's shared texts: no allocation of its own.
         const bool blob = types[2] == SQLITE_BLOB;
@@ -218,16 +223,18 @@ Failure CTemplates::RowFailure(sqlite3_stmt* query, int position, const int* typ
     const auto wholeNumber = WholeValue(query, 1, types[1]);
     // A row is named by what a user can find it by.
     const QString row = wholeUid ? QStringLiteral("the row with UID %1").arg(*wholeUid)
-                      : wholeNumber ? QStringLiteral("the row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
-                                    : QStringLiteral("row %1 in number order").arg(position);
+        : wholeNumber
+        ? QStringLiteral("the row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
+        : QStringLiteral("row %1 in number order").arg(position);
     for (int c = 0; c < columnCount; ++c)
         if (types[c] == SQLITE_NULL)
             return Failure(cannot + QStringLiteral("%1 has no %2.").arg(row, QString::fromLatin1(names[c])));
     for (int c : {0, 1})
         if (!(c == 0 ? wholeUid : wholeNumber))
-            return Failure(cannot + QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
-                                        .arg(row, QString::fromLatin1(TypeName(types[c])),
-                                             Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c])));
+            return Failure(cannot
+                           + QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
+                                 .arg(row, QString::fromLatin1(TypeName(types[c])),
+                                      Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c])));
     return Failure(cannot + QStringLiteral("%1 holds a value beyond the 32-bit range.").arg(row));
 }
 
@@ -237,7 +244,8 @@ std::shared_ptr<CTemplate> CTemplates::NewRecord()
         // Small results stay small; a whole library takes few blocks.
         mBlockSize = std::clamp<size_t>(mItems.size(), 64, 4096);
         // A record's description lives in the texts: the block keeps them.
-        mBlock = std::shared_ptr<CTemplate[]>(new CTemplate[mBlockSize], [texts = mTexts](CTemplate* records) { delete[] records; });
+        mBlock = std::shared_ptr<CTemplate[]>(new CTemplate[mBlockSize],
+                                              [texts = mTexts](CTemplate* records) { delete[] records; });
         mBlockUsed = 0;
     }
     return std::shared_ptr<CTemplate>(mBlock, &mBlock[std::ptrdiff_t(mBlockUsed++)]);
@@ -277,7 +285,8 @@ QString CTemplates::Listing::Description(int index) const
 std::shared_ptr<CTemplate> CTemplates::Append(std::shared_ptr<CTemplate> record)
 {
     if (!mIndex.Insert(record->UID(), mItems.size()))
-        throw Failure(QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(record->UID()));
+        throw Failure(
+            QStringLiteral("Cannot add a template to the collection: the key %1 is already in it.").arg(record->UID()));
     mItems.push_back(std::move(record));
     return mItems.back();
 }
@@ -370,8 +379,10 @@ void CTemplates::Write(const QString& purpose, const std::function<void(SQLite::
     auto& db = Connection(purpose);
     // A library restored from a backup or swapped by a sync tool is another file: its rows
     // are not the ones this collection read.
-    struct stat st {};
-    if (::stat(QFile::encodeName(mPath).constData(), &st) != 0 || FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != mFile)
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(mPath).constData(), &st) != 0
+        || FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != mFile)
         throw Failure(QStringLiteral("Cannot %1: the library file %2 was deleted or replaced by another program since "
                                      "it was read.")
                           .arg(purpose, mPath),
@@ -389,8 +400,8 @@ void CTemplates::Write(const QString& purpose, const std::function<void(SQLite::
 void CTemplates::ExpectUnchanged(SQLite::Database& db, const CTemplate& shown, const QString& purpose) const
 {
     sqlite3_stmt* raw = nullptr;
-    const int prepared = sqlite3_prepare_v2(db.getHandle(), "SELECT Template_Number, Description, Template FROM Kovell WHERE UID = ?",
-                                            -1, &raw, nullptr);
+    const int prepared = sqlite3_prepare_v2(
+        db.getHandle(), "SELECT Template_Number, Description, Template FROM Kovell WHERE UID = ?", -1, &raw, nullptr);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(raw, sqlite3_finalize);
     if (prepared != SQLITE_OK)
         throw SQLite::Exception(db.getHandle(), prepared);
@@ -407,13 +418,16 @@ void CTemplates::ExpectUnchanged(SQLite::Database& db, const CTemplate& shown, c
     }
     const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath);
     if (rows == 0)
-        throw Failure(cannot + QStringLiteral("another program deleted it since it was shown."), Failure::Kind::Deleted);
+        throw Failure(cannot + QStringLiteral("another program deleted it since it was shown."),
+                      Failure::Kind::Deleted);
     if (rows > 1)
-        throw Failure(cannot + QStringLiteral("%1 rows have the UID %2, so it is not clear which one is meant.")
-                                   .arg(rows)
-                                   .arg(shown.UID()));
+        throw Failure(cannot
+                      + QStringLiteral("%1 rows have the UID %2, so it is not clear which one is meant.")
+                            .arg(rows)
+                            .arg(shown.UID()));
     if (!same)
-        throw Failure(cannot + QStringLiteral("another program changed it since it was shown."), Failure::Kind::Changed);
+        throw Failure(cannot + QStringLiteral("another program changed it since it was shown."),
+                      Failure::Kind::Changed);
 }
 
 namespace {
@@ -437,8 +451,9 @@ std::optional<qint32> NumberToWrite(const QString& numberText, const QString& pu
 {
     const auto number = WholeNumber(numberText);
     if (!number)
-        throw Failure(QStringLiteral("Cannot %1: the number %2 is not a whole number between -2147483648 and 2147483647.")
-                          .arg(purpose, Quoted(numberText)));
+        throw Failure(
+            QStringLiteral("Cannot %1: the number %2 is not a whole number between -2147483648 and 2147483647.")
+                .arg(purpose, Quoted(numberText)));
     return number;
 }
 
@@ -485,8 +500,9 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
         // collection can read, and every later start would refuse the whole library.
         bool readable = false;
         try {
-            SQLite::Statement check(db, "SELECT UID, (SELECT count(*) FROM Kovell AS other WHERE other.UID = Kovell.UID) "
-                                        "FROM Kovell WHERE rowid = ?");
+            SQLite::Statement check(db,
+                                    "SELECT UID, (SELECT count(*) FROM Kovell AS other WHERE other.UID = Kovell.UID) "
+                                    "FROM Kovell WHERE rowid = ?");
             check.bind(1, static_cast<int64_t>(db.getLastInsertRowid()));
             if (check.executeStep()) {
                 const SQLite::Column uid = check.getColumn(0);
@@ -514,7 +530,8 @@ void CTemplates::UpdateTemplate(const QString& uidText, const QString& numberTex
         throw Failure(QStringLiteral("Cannot change the template: %1 is not a UID.").arg(Quoted(uidText)));
     const auto found = mIndex.Find(*uid);
     if (!found)
-        throw Failure(QStringLiteral("Cannot change the template: the collection holds no template with UID %1.").arg(*uid));
+        throw Failure(
+            QStringLiteral("Cannot change the template: the collection holds no template with UID %1.").arg(*uid));
     UpdateTemplate(*mItems[*found], numberText, description, text);
 }
 
@@ -526,7 +543,8 @@ void CTemplates::UpdateTemplate(const CTemplate& shown, const QString& numberTex
     const QString purpose = QStringLiteral("change template number %1").arg(shown.Number());
     Write(purpose, [&](SQLite::Database& db) {
         ExpectUnchanged(db, shown, purpose);
-        SQLite::Statement update(db, "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
+        SQLite::Statement update(db,
+                                 "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
         update.bind(1, number);
         BindText(update, 2, description, shown.Description(), &shown.StoredDescription());
         BindText(update, 3, text, shown.HasTemplate() ? shown.Template() : QString(),

@@ -40,9 +40,8 @@ public:
     // number equals the term (bSearchByNumber) or whose description holds it.
     void Load(bool bSearch = false, bool bSearchByNumber = false, const QString& sSearchTerm = {},
               Columns columns = Columns::All);
-    std::shared_ptr<CTemplate> Add(qint32 lUID, qint32 lNumber, const QString& sDescription,
-                                   const QString& sTemplate);
-    std::shared_ptr<CTemplate> Item(int position) const;     // 1 = first
+    std::shared_ptr<CTemplate> Add(qint32 lUID, qint32 lNumber, const QString& sDescription, const QString& sTemplate);
+    std::shared_ptr<CTemplate> Item(int position) const; // 1 = first
     std::shared_ptr<CTemplate> Item(const QString& key) const; // UID in decimal
     int Count() const { return int(mItems.size()); }
 
@@ -69,8 +68,8 @@ public:
             qint32 uid = 0;
             qint32 number = 0;
             QByteArrayView shared; // as the file holds it, kept in the collection's texts
-            QByteArray owned;      // as the file holds it, kept by the record
-            QString plain;         // set when the record had made it
+            QByteArray owned; // as the file holds it, kept by the record
+            QString plain; // set when the record had made it
             bool decoded = false;
         };
         std::shared_ptr<const void> mTexts; // keeps what shared points into

@@ -78,7 +78,7 @@ struct Pattern {
     // A search term without wildcards arrives as %term%: a plain substring
     // search then, without the wildcard matcher's steps per character.
     bool substring = false;
-    std::string lowerTerm;         // ASCII lower case, when ascii
+    std::string lowerTerm; // ASCII lower case, when ascii
     std::u32string foldedTerm;
 };
 
@@ -222,10 +222,7 @@ void RegisterDescriptionMatch(sqlite3* db)
         throw SQLite::Exception(db, result);
 }
 
-QString DescriptionMatchSql(const QString& column)
-{
-    return QStringLiteral("tessary_like(?1, %1)").arg(column);
-}
+QString DescriptionMatchSql(const QString& column) { return QStringLiteral("tessary_like(?1, %1)").arg(column); }
 
 bool LikeNoCase(const QString& pattern, const QString& text)
 {

@@ -14,8 +14,8 @@ public:
     // What the caller may do about it beyond showing the message.
     enum class Kind {
         Plain,
-        Changed,  // the row no longer holds what was shown: read the library again
-        Deleted,  // the row is gone: read the library again
+        Changed, // the row no longer holds what was shown: read the library again
+        Deleted, // the row is gone: read the library again
         Replaced, // the library file was replaced since it was read: read it again and retry
     };
 

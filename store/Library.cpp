@@ -39,7 +39,8 @@ void CreateLibrary(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw Failure(QStringLiteral("Cannot create the template library %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        throw Failure(QStringLiteral("Cannot create the template library %1: %2")
+                          .arg(path, QString::fromLocal8Bit(strerror(errno))));
     ::close(fd);
     try {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
@@ -56,6 +57,7 @@ void CreateLibrary(const QString& path)
         tx.commit();
     } catch (const SQLite::Exception& e) {
         QFile::remove(path);
-        throw Failure(QStringLiteral("Cannot create the template library %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throw Failure(
+            QStringLiteral("Cannot create the template library %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }

@@ -49,16 +49,19 @@ QStringList UnreadableRows(SQLite::Database& db)
     static const char* const names[] = {"UID", "Template_Number", "Description", "Template"};
     QStringList findings;
     int more = 0;
-    SQLite::Statement rows(db, "SELECT UID, Template_Number, Description IS NULL, Template IS NULL, "
-                               "substr(Description, 1, 61) FROM Kovell ORDER BY Template_Number");
+    SQLite::Statement rows(db,
+                           "SELECT UID, Template_Number, Description IS NULL, Template IS NULL, "
+                           "substr(Description, 1, 61) FROM Kovell ORDER BY Template_Number");
     for (int position = 1; rows.executeStep(); ++position) {
         const SQLite::Column uid = rows.getColumn(0), number = rows.getColumn(1);
         const auto wholeUid = Whole(uid), wholeNumber = Whole(number);
         const QString row = wholeUid ? QStringLiteral("The row with UID %1").arg(*wholeUid)
-                          : wholeNumber ? QStringLiteral("The row numbered %1 (%2)").arg(*wholeNumber).arg(library::Quoted(Text(rows.getColumn(4))))
-                                        : QStringLiteral("Row %1 in number order").arg(position);
+            : wholeNumber
+            ? QStringLiteral("The row numbered %1 (%2)").arg(*wholeNumber).arg(library::Quoted(Text(rows.getColumn(4))))
+            : QStringLiteral("Row %1 in number order").arg(position);
         QStringList problems;
-        const bool isNull[] = {uid.isNull(), number.isNull(), rows.getColumn(2).getInt() != 0, rows.getColumn(3).getInt() != 0};
+        const bool isNull[] = {uid.isNull(), number.isNull(), rows.getColumn(2).getInt() != 0,
+                               rows.getColumn(3).getInt() != 0};
         for (int c = 0; c < 4; ++c)
             if (isNull[c])
                 problems << QStringLiteral("has no %1").arg(QString::fromLatin1(names[c]));
@@ -69,14 +72,18 @@ QStringList UnreadableRows(SQLite::Database& db)
                 continue;
             if (!whole)
                 problems << QStringLiteral("holds %1 %2 in the column %3, which is not a whole number")
-                                .arg(TypeName(value.getType()), library::Quoted(Text(value)), QString::fromLatin1(names[c]));
+                                .arg(TypeName(value.getType()), library::Quoted(Text(value)),
+                                     QString::fromLatin1(names[c]));
             else if (*whole != qint32(*whole))
-                problems << QStringLiteral("holds %1 in the column %2, beyond the 32-bit range").arg(*whole).arg(QString::fromLatin1(names[c]));
+                problems << QStringLiteral("holds %1 in the column %2, beyond the 32-bit range")
+                                .arg(*whole)
+                                .arg(QString::fromLatin1(names[c]));
         }
         if (problems.isEmpty())
             continue;
         if (findings.size() < NamedRows)
-            findings << QStringLiteral("%1 %2, so Tessary cannot read it.").arg(row, problems.join(QStringLiteral(" and ")));
+            findings
+                << QStringLiteral("%1 %2, so Tessary cannot read it.").arg(row, problems.join(QStringLiteral(" and ")));
         else
             ++more;
     }
@@ -88,7 +95,8 @@ QStringList UnreadableRows(SQLite::Database& db)
 QStringList SharedUids(SQLite::Database& db)
 {
     QStringList findings;
-    SQLite::Statement shared(db, "SELECT UID, count(*) FROM Kovell WHERE UID IS NOT NULL GROUP BY UID HAVING count(*) > 1 ORDER BY UID");
+    SQLite::Statement shared(
+        db, "SELECT UID, count(*) FROM Kovell WHERE UID IS NOT NULL GROUP BY UID HAVING count(*) > 1 ORDER BY UID");
     while (shared.executeStep())
         findings << QStringLiteral("%1 rows have the UID %2, so Tessary cannot tell them apart.")
                         .arg(shared.getColumn(1).getInt64())
@@ -99,9 +107,10 @@ QStringList SharedUids(SQLite::Database& db)
 QStringList SharedNumbers(SQLite::Database& db)
 {
     QStringList findings;
-    SQLite::Statement shared(db, "SELECT Template_Number, count(*), group_concat(UID, ', ') FROM Kovell "
-                                 "WHERE Template_Number IS NOT NULL GROUP BY Template_Number HAVING count(*) > 1 "
-                                 "ORDER BY Template_Number");
+    SQLite::Statement shared(db,
+                             "SELECT Template_Number, count(*), group_concat(UID, ', ') FROM Kovell "
+                             "WHERE Template_Number IS NOT NULL GROUP BY Template_Number HAVING count(*) > 1 "
+                             "ORDER BY Template_Number");
     while (shared.executeStep())
         findings << QStringLiteral("%1 templates have the number %2 (UIDs %3); a number must be unique.")
                         .arg(shared.getColumn(1).getInt64())

@@ -105,7 +105,8 @@ std::optional<QString> TableShapeProblem(SQLite::Database& db, Use use)
     if (!table.executeStep())
         return QStringLiteral("it has no table Kovell, so it is no template library");
     if (table.getColumn(0).getString() != "table")
-        return QStringLiteral("Kovell in it is a %1, not a table").arg(QString::fromStdString(table.getColumn(0).getString()));
+        return QStringLiteral("Kovell in it is a %1, not a table")
+            .arg(QString::fromStdString(table.getColumn(0).getString()));
 
     struct Column {
         QString type;
@@ -137,7 +138,8 @@ std::optional<QString> TableShapeProblem(SQLite::Database& db, Use use)
     } catch (const SQLite::Exception&) {
         rowIds = false;
     }
-    if (uid.key != 1 || keyColumns != 1 || uid.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0 || !rowIds)
+    if (uid.key != 1 || keyColumns != 1 || uid.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0
+        || !rowIds)
         return QStringLiteral("its table Kovell does not give a new template a UID of its own (the column UID is not "
                               "INTEGER PRIMARY KEY)");
     return std::nullopt;

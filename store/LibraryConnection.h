@@ -7,7 +7,7 @@
 namespace SQLite {
 class Database;
 class Exception;
-}
+} // namespace SQLite
 
 // A connection of its own on a library file, for the work that goes past the
 // template collection: import, backup and check.

@@ -14,9 +14,6 @@ QString ProgramDirectory()
     return QCoreApplication::applicationDirPath();
 }
 
-void SetProgramDirectory(const QString& directory)
-{
-    gOverride = QDir::cleanPath(directory);
-}
+void SetProgramDirectory(const QString& directory) { gOverride = QDir::cleanPath(directory); }
 
 QString LibraryPath() { return ProgramDirectory() + QStringLiteral("/Tessary.mdb"); }

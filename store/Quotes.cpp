@@ -53,7 +53,8 @@ QString DecodeStoredText(QByteArrayView utf8)
 {
     // QString::fromUtf8 drops a byte order mark at the start; here it is part of the user's text.
     if (utf8.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         return DecodeQuotes(decoder.decode(utf8));
     }
     return DecodeQuotes(QString::fromUtf8(utf8));

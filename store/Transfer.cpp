@@ -24,7 +24,10 @@ void BindStored(SQLite::Statement& statement, int index, const StoredText& value
         statement.bind(index, std::string(value.bytes.constData(), size_t(value.bytes.size())));
 }
 
-QString Origin(const IncomingTemplate& t) { return t.origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.origin); }
+QString Origin(const IncomingTemplate& t)
+{
+    return t.origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.origin);
+}
 
 // The UIDs of the rows that hold each whole number. A row whose number is no
 // whole number takes none; the check names it.
@@ -52,7 +55,8 @@ QHash<qint64, QList<qint64>> NumbersInLibrary(SQLite::Database& db)
 
 } // namespace
 
-std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, const std::vector<IncomingTemplate>& templates,
+std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
+                                              const std::vector<IncomingTemplate>& templates,
                                               const ImportOptions& options)
 {
     const QString cannot = QStringLiteral("Cannot %1 %2: ").arg(options.purpose, libraryPath);
@@ -98,16 +102,18 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, const 
                 const QString first = templates[*earlier].origin, second = t.origin;
                 clashes << QStringLiteral("number %1 comes twice in the input%2")
                                .arg(n)
-                               .arg(first.isEmpty() || second.isEmpty() ? QString()
-                                                                         : QStringLiteral(" (%1 and %2)").arg(first, second));
+                               .arg(first.isEmpty() || second.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (%1 and %2)").arg(first, second));
                 continue;
             }
             if (held1 && options.clash == NumberClash::Replace) {
                 if (held->size() > 1)
-                    throw Failure(cannot + QStringLiteral("%1 templates in the library have the number %2, so it is not "
-                                                          "clear which one to replace.")
-                                               .arg(held->size())
-                                               .arg(n)
+                    throw Failure(cannot
+                                  + QStringLiteral("%1 templates in the library have the number %2, so it is not "
+                                                   "clear which one to replace.")
+                                        .arg(held->size())
+                                        .arg(n)
                                   + nothing);
                 plan[i].outcome = ImportedTemplate::Outcome::Replaced;
                 replacedUid[i] = held->front();
@@ -121,7 +127,9 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, const 
         if (!clashes.isEmpty()) {
             QString message = cannot + clashes.front();
             if (clashes.size() > 1)
-                message += QStringLiteral(", and %1 more number%2 clash").arg(clashes.size() - 1).arg(clashes.size() > 2 ? "s" : "");
+                message += QStringLiteral(", and %1 more number%2 clash")
+                               .arg(clashes.size() - 1)
+                               .arg(clashes.size() > 2 ? "s" : "");
             message += QLatin1Char('.');
             if (!options.clashAdvice.isEmpty())
                 message += QLatin1Char(' ') + options.clashAdvice;
@@ -132,7 +140,10 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, const 
             while (taken.contains(next))
                 ++next;
             if (next > std::numeric_limits<qint32>::max())
-                throw Failure(cannot + QStringLiteral("there is no free number left for the template%1.").arg(Origin(templates[i])) + nothing);
+                throw Failure(
+                    cannot
+                    + QStringLiteral("there is no free number left for the template%1.").arg(Origin(templates[i]))
+                    + nothing);
             plan[i].number = qint32(next);
             taken.insert(next);
         }

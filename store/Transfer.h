@@ -18,9 +18,9 @@ struct IncomingTemplate {
 
 // What becomes of a number that the library already holds or that the input repeats.
 enum class NumberClash {
-    Refuse,   // nothing is written
+    Refuse, // nothing is written
     Renumber, // the template gets the smallest free number instead
-    Replace,  // the library's template with that number gets the incoming texts
+    Replace, // the library's template with that number gets the incoming texts
 };
 
 struct ImportOptions {
@@ -35,7 +35,7 @@ struct ImportOptions {
 struct ImportedTemplate {
     enum class Outcome { Added, Replaced };
     Outcome outcome = Outcome::Added;
-    qint32 number = 0;               // its number in the library
+    qint32 number = 0; // its number in the library
     std::optional<qint32> requested; // the number it came with
     QString origin;
 };
@@ -43,5 +43,6 @@ struct ImportedTemplate {
 // Writes the templates into the library in one transaction: all of them, or
 // none when anything fails. Number clashes are found inside that transaction,
 // so no other program can take a number between the test and the write.
-std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, const std::vector<IncomingTemplate>& templates,
+std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
+                                              const std::vector<IncomingTemplate>& templates,
                                               const ImportOptions& options);

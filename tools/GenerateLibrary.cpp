@@ -3,9 +3,9 @@
 // machine. Every description holds the letter "e"; every hundredth holds the
 // word "invoice" and no other does. With --one-line BYTES one more template
 // follows the others: a minified page of that many bytes on a single line.
+#include "Failure.h"
 #include "Library.h"
 #include "Quotes.h"
-#include "Failure.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,7 +28,10 @@ namespace {
 class Random
 {
 public:
-    explicit Random(std::uint64_t seed) : mState(seed) {}
+    explicit Random(std::uint64_t seed)
+        : mState(seed)
+    {
+    }
     std::uint64_t Next()
     {
         std::uint64_t z = (mState += 0x9E3779B97F4A7C15ull);
@@ -39,24 +42,28 @@ public:
     int Below(int n) { return int(Next() % std::uint64_t(n)); }
     double Unit() { return double(Next() >> 11) * (1.0 / 9007199254740992.0); }
     template <typename T, size_t N>
-    const T& Pick(const T (&items)[N]) { return items[size_t(Below(int(N)))]; }
+    const T& Pick(const T (&items)[N])
+    {
+        return items[size_t(Below(int(N)))];
+    }
 
 private:
     std::uint64_t mState;
 };
 
 const char* const Owners[] = {"Bob's", "Anna's", "The client's", "Our shop's", "Customer's", "Mike's"};
-const char* const Adjectives[] = {"Simple", "Blue", "Compact", "Wide", "Dark", "Classic", "Modern", "Plain",
-                                  "Rounded", "Striped", "Small", "Large", "Centred", "Bold", "Soft", "Fluid"};
+const char* const Adjectives[] = {"Simple",  "Blue",    "Compact", "Wide",  "Dark",    "Classic", "Modern", "Plain",
+                                  "Rounded", "Striped", "Small",   "Large", "Centred", "Bold",    "Soft",   "Fluid"};
 // Each holds an "e": a one-letter search for "e" finds every template.
-const char* const Things[] = {"header", "footer", "table", "gallery", "newsletter box", "sidebar", "banner",
-                              "menu", "price list", "testimonial", "contact page", "image strip", "profile card",
-                              "video embed", "event listing", "press release", "checkout step", "order summary",
-                              "service box", "feature grid", "team page", "welcome note", "legal notice",
-                              "cookie notice", "reference list"};
-const char* const Qualifiers[] = {"with logo", "for mobile", "two columns", "three columns", "with icons",
-                                  "in German", "for print", "dark mode", "v2", "old", "draft", "spring sale",
-                                  "with map", "Über uns", "for blog", "left", "right", "no border", "x2"};
+const char* const Things[] = {"header",        "footer",        "table",         "gallery",       "newsletter box",
+                              "sidebar",       "banner",        "menu",          "price list",    "testimonial",
+                              "contact page",  "image strip",   "profile card",  "video embed",   "event listing",
+                              "press release", "checkout step", "order summary", "service box",   "feature grid",
+                              "team page",     "welcome note",  "legal notice",  "cookie notice", "reference list"};
+const char* const Qualifiers[] = {
+    "with logo", "for mobile", "two columns", "three columns", "with icons",  "in German", "for print",
+    "dark mode", "v2",         "old",         "draft",         "spring sale", "with map",  "Über uns",
+    "for blog",  "left",       "right",       "no border",     "x2"};
 
 const char* const Fragments[] = {
     "<div class=\"header\">\n  <img src=\"logo.png\" alt=\"Logo\" width=\"120\" height=\"40\">\n  <h1>Welcome</h1>\n</div>\n",
@@ -73,7 +80,8 @@ const char* const Fragments[] = {
 
 size_t Characters(const std::string& s)
 {
-    return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string Description(Random& rnd, int index)
@@ -116,8 +124,8 @@ std::string OneLinePage(Random& rnd, size_t bytes)
 {
     std::string s = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Catalogue</title></head><body>";
     for (int item = 1; s.size() < bytes; ++item) {
-        s += "<div class=\"card c" + std::to_string(rnd.Below(12)) + "\"><h2>Item " + std::to_string(item)
-            + "</h2><p>" + rnd.Pick(Adjectives) + ' ' + rnd.Pick(Things) + ", " + rnd.Pick(Qualifiers)
+        s += "<div class=\"card c" + std::to_string(rnd.Below(12)) + "\"><h2>Item " + std::to_string(item) + "</h2><p>"
+            + rnd.Pick(Adjectives) + ' ' + rnd.Pick(Things) + ", " + rnd.Pick(Qualifiers)
             + ". It's in stock.</p><a href=\"/item/" + std::to_string(item) + "\">More</a></div>";
     }
     size_t cut = bytes;

@@ -43,8 +43,7 @@ QColor ReadableOn(const QColor& wanted, const QColor& background)
     const QColor rgb = wanted.toRgb();
     // White itself reaches the contrast on every dark background, so the walk ends.
     for (int step = 0; step < 255; ++step) {
-        const QColor c(TowardsWhite(rgb.red(), step), TowardsWhite(rgb.green(), step),
-                       TowardsWhite(rgb.blue(), step));
+        const QColor c(TowardsWhite(rgb.red(), step), TowardsWhite(rgb.green(), step), TowardsWhite(rgb.blue(), step));
         if (ContrastRatio(c, background) >= ReadableContrast)
             return c;
     }

@@ -34,8 +34,7 @@ QMessageBox::Icon ToIcon(MessageBox::Icon i)
 }
 } // namespace
 
-MessageBox::Answer MessageBox::Ask(QWidget* parent, const Shown& box, QList<Answer> buttons,
-                                   Answer defaultAnswer)
+MessageBox::Answer MessageBox::Ask(QWidget* parent, const Shown& box, QList<Answer> buttons, Answer defaultAnswer)
 {
     // Only a test that answers the boxes keeps a record of them.
     if (gAuto || !gQueue.isEmpty()) {

@@ -46,7 +46,10 @@ std::optional<double> AsNumberQuick(const QString& s)
 class VectorRows final : public GridRows
 {
 public:
-    explicit VectorRows(std::vector<GridRow> rows) : mRows(std::move(rows)) {}
+    explicit VectorRows(std::vector<GridRow> rows)
+        : mRows(std::move(rows))
+    {
+    }
     int Count() const override { return int(mRows.size()); }
     qint32 Uid(int index) const override { return mRows[size_t(index)].uid; }
     qint32 Number(int index) const override { return mRows[size_t(index)].number; }
@@ -58,7 +61,7 @@ private:
 
 // A cell's place in the generic order, worked out once per row for a sort.
 struct SortKey {
-    int row = 0;        // where the row was before the sort: equal keys keep that order
+    int row = 0; // where the row was before the sort: equal keys keep that order
     bool number = false;
     double value = 0;
     bool simple = false; // no surrogate pairs: folded holds the case-folded text
@@ -238,7 +241,8 @@ int TemplateGrid::Rows() const { return mModel->RowCount() + 1; }
 QString TemplateGrid::CellText(int row, int column) const
 {
     if (row == 0)
-        return column == 0 ? QString() : mModel->headerData(ViewColumn(column), Qt::Horizontal, Qt::DisplayRole).toString();
+        return column == 0 ? QString()
+                           : mModel->headerData(ViewColumn(column), Qt::Horizontal, Qt::DisplayRole).toString();
     if (row < 0 || row >= Rows())
         return {};
     switch (column) {
@@ -326,10 +330,7 @@ bool TemplateGrid::IsRowVisible(int row) const
     return y >= 0 && y + rowHeight(row - 1) <= viewport()->height();
 }
 
-int TemplateGrid::VisibleRowCount() const
-{
-    return viewport()->height() / verticalHeader()->defaultSectionSize();
-}
+int TemplateGrid::VisibleRowCount() const { return viewport()->height() / verticalHeader()->defaultSectionSize(); }
 
 void TemplateGrid::SortByColumn(int column)
 {
@@ -349,10 +350,7 @@ void TemplateGrid::SetColumnWidths()
     setColumnWidth(2, ToPixels(std::max(0.0, width)));
 }
 
-double TemplateGrid::ColumnWidthTwips(int column) const
-{
-    return column == 0 ? 0 : ToTwips(columnWidth(column));
-}
+double TemplateGrid::ColumnWidthTwips(int column) const { return column == 0 ? 0 : ToTwips(columnWidth(column)); }
 
 void TemplateGrid::setColumnWidth(int column, int width)
 {

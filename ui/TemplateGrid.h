@@ -37,7 +37,10 @@ template <typename Listing>
 class ListingRows final : public GridRows
 {
 public:
-    explicit ListingRows(std::shared_ptr<const Listing> listing) : mListing(std::move(listing)) {}
+    explicit ListingRows(std::shared_ptr<const Listing> listing)
+        : mListing(std::move(listing))
+    {
+    }
     int Count() const override { return mListing->Count(); }
     qint32 Uid(int index) const override { return mListing->UID(index); }
     qint32 Number(int index) const override { return mListing->Number(index); }
@@ -122,7 +125,7 @@ public:
     int TopRow() const;
     void SetTopRow(int row);
     bool IsRowVisible(int row) const; // wholly shown
-    int VisibleRowCount() const;      // template rows that fit wholly
+    int VisibleRowCount() const; // template rows that fit wholly
 
     // Ascending sort of the data rows on column 1 (numbers) or 2 (descriptions).
     void SortByColumn(int column);
@@ -152,7 +155,10 @@ protected:
 
 private:
     // The model's column for one of the list's columns; -1 for the UID.
-    static int ViewColumn(int column) { return column == 1 ? TemplateGridModel::NumberColumn : column == 2 ? TemplateGridModel::DescriptionColumn : -1; }
+    static int ViewColumn(int column)
+    {
+        return column == 1 ? TemplateGridModel::NumberColumn : column == 2 ? TemplateGridModel::DescriptionColumn : -1;
+    }
 
     TemplateGridModel* mModel;
 };

@@ -18,8 +18,7 @@ QRect ToPixelRect(const TwipsRect& r)
 
 TwipsRect ToTwipsRect(const QRect& r)
 {
-    return {double(ToTwips(r.x())), double(ToTwips(r.y())), double(ToTwips(r.width())),
-            double(ToTwips(r.height()))};
+    return {double(ToTwips(r.x())), double(ToTwips(r.y())), double(ToTwips(r.width())), double(ToTwips(r.height()))};
 }
 
 void SetGeometryTwips(QWidget* w, const TwipsRect& r) { w->setGeometry(ToPixelRect(r)); }
@@ -31,9 +30,6 @@ double ClientHeightTwips(const QWidget* w) { return ToTwips(w->height()); }
 double OuterWidthTwips(const QWidget* w) { return ToTwips(w->frameGeometry().width()); }
 double OuterHeightTwips(const QWidget* w) { return ToTwips(w->frameGeometry().height()); }
 
-void ResizeClientTwips(QWidget* w, double width, double height)
-{
-    w->resize(ToPixels(width), ToPixels(height));
-}
+void ResizeClientTwips(QWidget* w, double width, double height) { w->resize(ToPixels(width), ToPixels(height)); }
 
 } // namespace ui

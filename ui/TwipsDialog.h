@@ -25,7 +25,7 @@ protected:
     // Places the controls for an outer size of w x h twips.
     virtual void ApplyLayout(double w, double h) = 0;
     // Runs once, at the first showing, before the first layout.
-    virtual void OpenDialog() {}
+    virtual void OpenDialog() { }
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

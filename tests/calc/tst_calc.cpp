@@ -103,10 +103,10 @@ QProcessEnvironment TestCalc::ProgramEnvironment(const QString& searchPath) cons
 
 void TestCalc::findsTheFirstKnownCalculator_data()
 {
-    QTest::addColumn<QString>("folder");     // a fresh folder under the test's, for this row
+    QTest::addColumn<QString>("folder"); // a fresh folder under the test's, for this row
     QTest::addColumn<QStringList>("entries"); // relative to that folder
-    QTest::addColumn<QString>("searchPath");  // folders relative to it
-    QTest::addColumn<QString>("expected");    // relative to it; empty: none
+    QTest::addColumn<QString>("searchPath"); // folders relative to it
+    QTest::addColumn<QString>("expected"); // relative to it; empty: none
 
     QTest::newRow("the list's order, not the folder's") << "r1" << QStringList{"a/xcalc", "b/gnome-calculator"} << "a:b"
                                                         << "b/gnome-calculator";
@@ -114,14 +114,19 @@ void TestCalc::findsTheFirstKnownCalculator_data()
                                              << "a/kcalc";
     QTest::newRow("same name twice: the earlier folder") << "r3" << QStringList{"a/mate-calc", "b/mate-calc"} << "b:a"
                                                          << "b/mate-calc";
-    QTest::newRow("not executable is passed over") << "r4" << QStringList{"a/gnome-calculator=plain", "a/qalculate-gtk"}
-                                                   << "a" << "a/qalculate-gtk";
-    QTest::newRow("a folder of that name is passed over") << "r5" << QStringList{"a/gnome-calculator/", "a/xcalc"} << "a"
-                                                          << "a/xcalc";
+    QTest::newRow("not executable is passed over")
+        << "r4" << QStringList{"a/gnome-calculator=plain", "a/qalculate-gtk"} << "a"
+        << "a/qalculate-gtk";
+    QTest::newRow("a folder of that name is passed over")
+        << "r5" << QStringList{"a/gnome-calculator/", "a/xcalc"} << "a"
+        << "a/xcalc";
     QTest::newRow("empty and relative entries are passed over")
-        << "r6" << QStringList{"gnome-calculator", "a/xcalc"} << "::.:a:" << "a/xcalc";
-    QTest::newRow("no calculator") << "r7" << QStringList{"a/calc", "a/bc"} << "a" << "";
-    QTest::newRow("empty PATH") << "r8" << QStringList{} << "" << "";
+        << "r6" << QStringList{"gnome-calculator", "a/xcalc"} << "::.:a:"
+        << "a/xcalc";
+    QTest::newRow("no calculator") << "r7" << QStringList{"a/calc", "a/bc"} << "a"
+                                   << "";
+    QTest::newRow("empty PATH") << "r8" << QStringList{} << ""
+                                << "";
 }
 
 void TestCalc::findsTheFirstKnownCalculator()
@@ -150,16 +155,23 @@ void TestCalc::findsTheFirstKnownCalculator()
 void TestCalc::adviceNamesThePackageAndTheCommand_data()
 {
     QTest::addColumn<QStringList>("tools"); // package tools on the PATH
-    QTest::addColumn<QString>("desktop");   // XDG_CURRENT_DESKTOP
+    QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
     QTest::addColumn<QString>("advice");
 
-    QTest::newRow("apt") << QStringList{"apt"} << "GNOME" << "sudo apt install gnome-calculator";
-    QTest::newRow("apt on KDE") << QStringList{"apt"} << "KDE" << "sudo apt install kcalc";
-    QTest::newRow("apt, desktop list") << QStringList{"apt"} << "ubuntu:GNOME" << "sudo apt install gnome-calculator";
-    QTest::newRow("dnf") << QStringList{"dnf"} << "" << "sudo dnf install gnome-calculator";
-    QTest::newRow("zypper on KDE") << QStringList{"zypper"} << "KDE" << "sudo zypper install kcalc";
-    QTest::newRow("pacman") << QStringList{"pacman"} << "XFCE" << "sudo pacman -S gnome-calculator";
-    QTest::newRow("apt before dnf") << QStringList{"dnf", "apt"} << "" << "sudo apt install gnome-calculator";
+    QTest::newRow("apt") << QStringList{"apt"} << "GNOME"
+                         << "sudo apt install gnome-calculator";
+    QTest::newRow("apt on KDE") << QStringList{"apt"} << "KDE"
+                                << "sudo apt install kcalc";
+    QTest::newRow("apt, desktop list") << QStringList{"apt"} << "ubuntu:GNOME"
+                                       << "sudo apt install gnome-calculator";
+    QTest::newRow("dnf") << QStringList{"dnf"} << ""
+                         << "sudo dnf install gnome-calculator";
+    QTest::newRow("zypper on KDE") << QStringList{"zypper"} << "KDE"
+                                   << "sudo zypper install kcalc";
+    QTest::newRow("pacman") << QStringList{"pacman"} << "XFCE"
+                            << "sudo pacman -S gnome-calculator";
+    QTest::newRow("apt before dnf") << QStringList{"dnf", "apt"} << ""
+                                    << "sudo apt install gnome-calculator";
     QTest::newRow("no package tool") << QStringList{} << ""
                                      << "Install gnome-calculator with your system's software manager.";
 }
@@ -239,7 +251,8 @@ void TestCalc::programStartsACalculatorOfTheDesktopsMenu()
     entry.close();
     QFile other(entries + QStringLiteral("/org.example.Editor.desktop"));
     QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("[Desktop Entry]\nType=Application\nName=Stub Editor\nExec=/bin/false\nCategories=Utility;TextEditor;\n");
+    other.write(
+        "[Desktop Entry]\nType=Application\nName=Stub Editor\nExec=/bin/false\nCategories=Utility;TextEditor;\n");
     other.close();
 
     QProcessEnvironment env = ProgramEnvironment(At("nothing-here"));

@@ -129,8 +129,8 @@ private slots:
         else if (how == "wheel") {
             QWidget* chart = mWindow->findChild<QLabel*>("Picture2");
             const QPointF at(20, 20);
-            QWheelEvent wheel(at, chart->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {},
-                              Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, chart->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                              false);
             QCOMPARE(QApplication::wheelScrollLines(), 3);
             QApplication::sendEvent(chart, &wheel);
         } else if (how == "drag") {
@@ -152,14 +152,11 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::addColumn<double>("chartTop");
 
-        QTest::newRow("shorter keeps the position, chart back at top")
-            << 1000 << 6000.0 << 5145 << true << 1000 << 0.0;
-        QTest::newRow("taller keeps a position under the new maximum")
-            << 1000 << 9000.0 << 2145 << true << 1000 << 0.0;
+        QTest::newRow("shorter keeps the position, chart back at top") << 1000 << 6000.0 << 5145 << true << 1000 << 0.0;
+        QTest::newRow("taller keeps a position under the new maximum") << 1000 << 9000.0 << 2145 << true << 1000 << 0.0;
         QTest::newRow("taller pulls the position down and moves the chart")
             << 4230 << 9000.0 << 2145 << true << 2145 << -2145.0;
-        QTest::newRow("taller than the chart hides the bar at 0")
-            << 4230 << 11250.0 << 0 << false << 0 << 0.0;
+        QTest::newRow("taller than the chart hides the bar at 0") << 4230 << 11250.0 << 0 << false << 0 << 0.0;
     }
 
     void sizeChange()

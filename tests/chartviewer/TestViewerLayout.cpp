@@ -27,14 +27,13 @@ private slots:
         QTest::addColumn<bool>("vVisible");
 
         QTest::newRow("opening size") << 7620.0 << 6915.0 << 7365.0 << 6660.0 << -150 << 4230 << false << true;
-        QTest::newRow("one pixel short of the chart") << 7620.0 << 11130.0 << 7365.0 << 10875.0 << -150 << 15
-                                                      << false << true;
-        QTest::newRow("exactly the chart's height") << 7620.0 << 11145.0 << 7365.0 << 10890.0 << -150 << 0
-                                                    << false << false;
-        QTest::newRow("taller than the chart") << 7620.0 << 12000.0 << 7365.0 << 11745.0 << -150 << -855
-                                               << false << false;
-        QTest::newRow("narrower than the chart") << 7200.0 << 6915.0 << 6945.0 << 6660.0 << 270 << 4230 << true
-                                                 << true;
+        QTest::newRow("one pixel short of the chart")
+            << 7620.0 << 11130.0 << 7365.0 << 10875.0 << -150 << 15 << false << true;
+        QTest::newRow("exactly the chart's height")
+            << 7620.0 << 11145.0 << 7365.0 << 10890.0 << -150 << 0 << false << false;
+        QTest::newRow("taller than the chart")
+            << 7620.0 << 12000.0 << 7365.0 << 11745.0 << -150 << -855 << false << false;
+        QTest::newRow("narrower than the chart") << 7200.0 << 6915.0 << 6945.0 << 6660.0 << 270 << 4230 << true << true;
         QTest::newRow("smaller than the bars leaves an empty viewport")
             << 100.0 << 150.0 << 0.0 << 0.0 << 7215 << 10890 << true << true;
         QTest::newRow("taller than a 16-bit bar can count")

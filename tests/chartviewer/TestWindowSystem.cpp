@@ -21,14 +21,20 @@ private slots:
 
         const QByteArray none;
         const QByteArray x11First("xcb;wayland");
-        QTest::newRow("Wayland session with XWayland") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << none << false << x11First;
-        QTest::newRow("only the Wayland socket tells") << QByteArray("tty") << QByteArray("wayland-0") << QByteArray(":1") << none << false << x11First;
-        QTest::newRow("only the session type tells") << QByteArray("wayland") << none << QByteArray(":0") << none << false << x11First;
-        QTest::newRow("Wayland without an X server") << QByteArray("wayland") << QByteArray("wayland-0") << none << none << false << none;
+        QTest::newRow("Wayland session with XWayland")
+            << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << none << false << x11First;
+        QTest::newRow("only the Wayland socket tells")
+            << QByteArray("tty") << QByteArray("wayland-0") << QByteArray(":1") << none << false << x11First;
+        QTest::newRow("only the session type tells")
+            << QByteArray("wayland") << none << QByteArray(":0") << none << false << x11First;
+        QTest::newRow("Wayland without an X server")
+            << QByteArray("wayland") << QByteArray("wayland-0") << none << none << false << none;
         QTest::newRow("X11 session") << QByteArray("x11") << none << QByteArray(":0") << none << false << none;
         QTest::newRow("no desktop at all") << none << none << none << none << false << none;
-        QTest::newRow("the user chose a platform") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland") << false << none;
-        QTest::newRow("the user chose on the command line") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << none << true << none;
+        QTest::newRow("the user chose a platform") << QByteArray("wayland") << QByteArray("wayland-0")
+                                                   << QByteArray(":0") << QByteArray("wayland") << false << none;
+        QTest::newRow("the user chose on the command line")
+            << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << none << true << none;
     }
 
     void preferredPlatform()

@@ -44,9 +44,11 @@ QByteArray FileHash(const QString& path)
 QStringList StoredRows(const QString& path)
 {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, "SELECT typeof(Template_Number) || ' ' || quote(Template_Number) || ' | ' || "
-                            "typeof(Description) || ' ' || hex(Description) || ' | ' || typeof(Template) || ' ' || hex(Template) "
-                            "FROM Kovell ORDER BY Template_Number, UID");
+    SQLite::Statement q(
+        db,
+        "SELECT typeof(Template_Number) || ' ' || quote(Template_Number) || ' | ' || "
+        "typeof(Description) || ' ' || hex(Description) || ' | ' || typeof(Template) || ' ' || hex(Template) "
+        "FROM Kovell ORDER BY Template_Number, UID");
     QStringList rows;
     while (q.executeStep())
         rows << QString::fromStdString(q.getColumn(0).getString());

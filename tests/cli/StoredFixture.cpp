@@ -20,8 +20,11 @@ QByteArray Big()
 {
     QByteArray text;
     for (int line = 0; text.size() < 1024 * 1024; ++line)
-        text += "<p class=\"row\">Line " + QByteArray::number(line) + " of a large template, with %.#.% marker and \"quotes\" &amp; ampersand</p>"
-              + (line % 3 == 0 ? "\r\n" : line % 3 == 1 ? "\n" : "\r");
+        text += "<p class=\"row\">Line " + QByteArray::number(line)
+            + " of a large template, with %.#.% marker and \"quotes\" &amp; ampersand</p>"
+            + (line % 3 == 0       ? "\r\n"
+                   : line % 3 == 1 ? "\n"
+                                   : "\r");
     return text;
 }
 
@@ -61,7 +64,10 @@ std::vector<StoredRow> EveryKindOfText()
         {8, "Über Größe — 日本語 😀", "ünïcödé ∑ 😀"},
         {9, "A blob", QByteArray("\x00\x01\xFF text", 8), false, true},
         {10, "An apostrophe stored as itself: it's", "<p>it's raw</p>"},
-        {11, "\xEF\xBB\xBF" "byte order mark", "\xEF\xBB\xBF<p>bom</p>"},
+        {11,
+         "\xEF\xBB\xBF"
+         "byte order mark",
+         "\xEF\xBB\xBF<p>bom</p>"},
         {12, "A NUL", QByteArray("a\0b", 3)},
         {13, "Control characters \x01\x1b and tab\there", "\x01\x1b\x7f and U+2028 \xE2\x80\xA8"},
         {14, "Encoded surrogate and overlong", "\xED\xA0\x80 \xC0\xAF"},

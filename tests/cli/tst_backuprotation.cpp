@@ -22,12 +22,16 @@ void TestBackupRotation::rotation_data()
     QTest::addColumn<QStringList>("made");
     QTest::addColumn<QStringList>("kept");
     const QString a = "2024-01-31T23:59:59Z", b = "2024-02-01T00:00:00Z", earlier = "2023-06-01T12:00:00Z";
-    QTest::newRow("one a second") << QStringList{a, b} << QStringList{"lib-20240131-235959Z.mdb", "lib-20240201-000000Z.mdb"}
+    QTest::newRow("one a second") << QStringList{a, b}
+                                  << QStringList{"lib-20240131-235959Z.mdb", "lib-20240201-000000Z.mdb"}
                                   << QStringList{"lib-20240131-235959Z.mdb", "lib-20240201-000000Z.mdb"};
     QTest::newRow("many in one second") << QStringList{a, a, a, a}
-                                        << QStringList{"lib-20240131-235959Z.mdb", "lib-20240131-235959Z-2.mdb", "lib-20240131-235959Z-3.mdb", "lib-20240131-235959Z-4.mdb"}
+                                        << QStringList{"lib-20240131-235959Z.mdb", "lib-20240131-235959Z-2.mdb",
+                                                       "lib-20240131-235959Z-3.mdb", "lib-20240131-235959Z-4.mdb"}
                                         << QStringList{"lib-20240131-235959Z-3.mdb", "lib-20240131-235959Z-4.mdb"};
-    QTest::newRow("clock set back") << QStringList{a, b, earlier} << QStringList{"lib-20240131-235959Z.mdb", "lib-20240201-000000Z.mdb", "lib-20230601-120000Z.mdb"}
+    QTest::newRow("clock set back") << QStringList{a, b, earlier}
+                                    << QStringList{"lib-20240131-235959Z.mdb", "lib-20240201-000000Z.mdb",
+                                                   "lib-20230601-120000Z.mdb"}
                                     << QStringList{"lib-20230601-120000Z.mdb", "lib-20240201-000000Z.mdb"};
 }
 

@@ -64,7 +64,8 @@ void TestCliBackup::init()
     std::vector<StoredRow> rows;
     // Some megabytes, so that a copy takes many steps.
     for (int i = 1; i <= 3000; ++i)
-        rows.push_back({i, "Template " + QByteArray::number(i), QByteArray("<p>body</p>\r\n").repeated(150) + QByteArray::number(i)});
+        rows.push_back({i, "Template " + QByteArray::number(i),
+                        QByteArray("<p>body</p>\r\n").repeated(150) + QByteArray::number(i)});
     MakeLibrary(mLibrary, rows);
 }
 
@@ -103,7 +104,8 @@ void TestCliBackup::copyWhileAnotherProgramWrites()
         const std::vector<int> written = Written(copy);
         // Every write that returned before the copy began is in it...
         for (int n : before)
-            QVERIFY2(std::binary_search(written.begin(), written.end(), n), qPrintable(QStringLiteral("%1 is missing from %2").arg(n).arg(copy)));
+            QVERIFY2(std::binary_search(written.begin(), written.end(), n),
+                     qPrintable(QStringLiteral("%1 is missing from %2").arg(n).arg(copy)));
         // ...and the copy is one moment of the library: the writes up to some point, none missing between.
         for (size_t k = 0; k < written.size(); ++k)
             QCOMPARE(written[k], FirstWritten + int(k));
@@ -130,7 +132,8 @@ void TestCliBackup::copiesIntoAFolderKeepTheNewest()
         QCOMPARE(result.err, QByteArray());
         QCOMPARE(result.exitCode, 0);
         const QString path = QString::fromUtf8(result.out).trimmed();
-        QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression("^lib-\\d{8}-\\d{6}Z(-\\d+)?\\.mdb$")), qPrintable(path));
+        QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression("^lib-\\d{8}-\\d{6}Z(-\\d+)?\\.mdb$")),
+                 qPrintable(path));
         QVERIFY(!made.contains(path));
         made << path;
         QCOMPARE(StoredRows(path), StoredRows(mLibrary));

@@ -19,31 +19,42 @@ void TestCliCheck::findings_data()
 {
     QTest::addColumn<QStringList>("statements"); // run on a library holding templates 1 and 2
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("lines");      // parts of the findings on standard output, in order
+    QTest::addColumn<QStringList>("lines"); // parts of the findings on standard output, in order
 
     QTest::newRow("sound") << QStringList{} << 0 << QStringList{"is sound."};
-    QTest::newRow("sound with a foreign text") << QStringList{"INSERT INTO Kovell (Template_Number, Description, Template) VALUES (3, CAST(X'FF' AS TEXT), X'00')"}
-                                               << 0 << QStringList{"is sound."};
-    QTest::newRow("no description") << QStringList{"CREATE TABLE K2 (UID INTEGER PRIMARY KEY, Template_Number, Description, Template)",
-                                                   "INSERT INTO K2 SELECT * FROM Kovell", "DROP TABLE Kovell", "ALTER TABLE K2 RENAME TO Kovell",
-                                                   "UPDATE Kovell SET Description = NULL WHERE UID = 2"}
-                                    << 1 << QStringList{"The row with UID 2 has no Description, so Tessary cannot read it."};
-    QTest::newRow("number as text") << QStringList{"UPDATE Kovell SET Template_Number = 'seven' WHERE UID = 1"}
-                                    << 1 << QStringList{"The row with UID 1 holds text \"seven\" in the column Template_Number, which is not a whole number"};
-    QTest::newRow("number beyond 32 bits") << QStringList{"UPDATE Kovell SET Template_Number = 4294967296 WHERE UID = 2"}
-                                           << 1 << QStringList{"The row with UID 2 holds 4294967296 in the column Template_Number, beyond the 32-bit range"};
-    QTest::newRow("shared number") << QStringList{"INSERT INTO Kovell (Template_Number, Description, Template) VALUES (2, 'again', 'x')",
-                                                  "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (2, 'and again', 'x')"}
-                                   << 1 << QStringList{"3 templates have the number 2 (UIDs 2, 3, 4); a number must be unique."};
-    QTest::newRow("no table") << QStringList{"DROP TABLE Kovell"} << 1 << QStringList{"The file is no template library: it has no table Kovell"};
-    QTest::newRow("a missing column") << QStringList{"ALTER TABLE Kovell DROP COLUMN Template"} << 1
-                                      << QStringList{"The file is no template library: its table Kovell has no column Template."};
-    QTest::newRow("UID without numbering") << QStringList{"CREATE TABLE K2 (UID INTEGER, Template_Number INTEGER, Description TEXT, Template TEXT)",
-                                                          "INSERT INTO K2 SELECT * FROM Kovell", "INSERT INTO K2 SELECT * FROM Kovell WHERE UID = 1",
-                                                          "DROP TABLE Kovell", "ALTER TABLE K2 RENAME TO Kovell"}
-                                           << 1 << QStringList{"Tessary can read the library but not add to it: its table Kovell does not give a new template a UID of its own",
-                                                               "2 rows have the UID 1, so Tessary cannot tell them apart.",
-                                                               "2 templates have the number 1 (UIDs 1, 1)"};
+    QTest::newRow("sound with a foreign text")
+        << QStringList{"INSERT INTO Kovell (Template_Number, Description, Template) VALUES (3, CAST(X'FF' AS TEXT), X'00')"}
+        << 0 << QStringList{"is sound."};
+    QTest::newRow("no description")
+        << QStringList{"CREATE TABLE K2 (UID INTEGER PRIMARY KEY, Template_Number, Description, Template)",
+                       "INSERT INTO K2 SELECT * FROM Kovell", "DROP TABLE Kovell", "ALTER TABLE K2 RENAME TO Kovell",
+                       "UPDATE Kovell SET Description = NULL WHERE UID = 2"}
+        << 1 << QStringList{"The row with UID 2 has no Description, so Tessary cannot read it."};
+    QTest::newRow("number as text")
+        << QStringList{"UPDATE Kovell SET Template_Number = 'seven' WHERE UID = 1"} << 1
+        << QStringList{
+               "The row with UID 1 holds text \"seven\" in the column Template_Number, which is not a whole number"};
+    QTest::newRow("number beyond 32 bits")
+        << QStringList{"UPDATE Kovell SET Template_Number = 4294967296 WHERE UID = 2"} << 1
+        << QStringList{"The row with UID 2 holds 4294967296 in the column Template_Number, beyond the 32-bit range"};
+    QTest::newRow("shared number")
+        << QStringList{"INSERT INTO Kovell (Template_Number, Description, Template) VALUES (2, 'again', 'x')",
+                       "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (2, 'and again', 'x')"}
+        << 1 << QStringList{"3 templates have the number 2 (UIDs 2, 3, 4); a number must be unique."};
+    QTest::newRow("no table") << QStringList{"DROP TABLE Kovell"} << 1
+                              << QStringList{"The file is no template library: it has no table Kovell"};
+    QTest::newRow("a missing column")
+        << QStringList{"ALTER TABLE Kovell DROP COLUMN Template"} << 1
+        << QStringList{"The file is no template library: its table Kovell has no column Template."};
+    QTest::newRow("UID without numbering")
+        << QStringList{"CREATE TABLE K2 (UID INTEGER, Template_Number INTEGER, Description TEXT, Template TEXT)",
+                       "INSERT INTO K2 SELECT * FROM Kovell", "INSERT INTO K2 SELECT * FROM Kovell WHERE UID = 1",
+                       "DROP TABLE Kovell", "ALTER TABLE K2 RENAME TO Kovell"}
+        << 1
+        << QStringList{
+               "Tessary can read the library but not add to it: its table Kovell does not give a new template a UID of its own",
+               "2 rows have the UID 1, so Tessary cannot tell them apart.",
+               "2 templates have the number 1 (UIDs 1, 1)"};
 }
 
 void TestCliCheck::findings()
@@ -89,7 +100,8 @@ void TestCliCheck::damagedFile()
 
     const CliResult result = RunCli({"--library", library, "check"});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.out.contains("The engine's integrity check: ") || result.out.contains("damaged"), result.out.constData());
+    QVERIFY2(result.out.contains("The engine's integrity check: ") || result.out.contains("damaged"),
+             result.out.constData());
     QCOMPARE(FileHash(library), before);
 }
 

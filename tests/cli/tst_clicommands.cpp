@@ -15,7 +15,10 @@ namespace {
 const std::vector<StoredRow> Seeds = {
     {1, "Alpha page", "<p>a</p>"},
     {2, "Bob%.#.%s page", "<p>Bob%.#.%s text</p>\r\n"},
-    {10, "\xC3\x9C" "ber", "x"},
+    {10,
+     "\xC3\x9C"
+     "ber",
+     "x"},
 };
 
 QString Revision(const QString& library, int number)
@@ -63,27 +66,42 @@ void TestCliCommands::exitCodesAndMessages_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out"); // exactly; "?" for anything
-    QTest::addColumn<QString>("err");    // a part of the one line on standard error; empty: nothing there
+    QTest::addColumn<QString>("err"); // a part of the one line on standard error; empty: nothing there
 
     const QByteArray any = "?";
     const QStringList L{"--library", "LIB"};
     // Usage errors: 2, and the library untouched.
     QTest::newRow("no command") << QStringList{} << QByteArray() << 2 << QByteArray() << "no command given";
-    QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray() << 2 << QByteArray() << "there is no command \"frobnicate\"";
-    QTest::newRow("unknown option") << (L + QStringList{"list", "--bogus"}) << QByteArray() << 2 << QByteArray() << "Unknown option 'bogus'";
-    QTest::newRow("option without value") << QStringList{"list", "--library"} << QByteArray() << 2 << QByteArray() << "Missing value after '--library'";
-    QTest::newRow("empty library name") << QStringList{"list", "--library", ""} << QByteArray() << 2 << QByteArray() << "--library needs a file name";
-    QTest::newRow("show without number") << (L + QStringList{"show"}) << QByteArray() << 2 << QByteArray() << "show: NUMBER is missing";
-    QTest::newRow("show two numbers") << (L + QStringList{"show", "1", "2"}) << QByteArray() << 2 << QByteArray() << "too many arguments";
-    QTest::newRow("search for nothing") << (L + QStringList{"search"}) << QByteArray() << 2 << QByteArray() << "either --number N or --description TERM";
-    QTest::newRow("search both ways") << (L + QStringList{"search", "--number", "1", "--description", "a"}) << QByteArray() << 2 << QByteArray() << "either --number";
-    QTest::newRow("add without description") << (L + QStringList{"add"}) << QByteArray("x") << 2 << QByteArray() << "--description TEXT";
-    QTest::newRow("change nothing") << (L + QStringList{"change", "1"}) << QByteArray() << 2 << QByteArray() << "give what to change";
-    QTest::newRow("unknown format") << (L + QStringList{"export", "--format", "xml", "DIR/x"}) << QByteArray() << 2 << QByteArray() << "json or folder, not \"xml\"";
-    QTest::newRow("renumber and replace") << (L + QStringList{"import", "--renumber", "--replace", "DIR/x"}) << QByteArray() << 2 << QByteArray() << "not both";
-    QTest::newRow("backup without destination") << (L + QStringList{"backup"}) << QByteArray() << 2 << QByteArray() << "give the file to copy";
-    QTest::newRow("backup to both") << (L + QStringList{"backup", "DIR/a", "--into", "DIR"}) << QByteArray() << 2 << QByteArray() << "not both";
-    QTest::newRow("keep without into") << (L + QStringList{"backup", "DIR/a", "--keep", "2"}) << QByteArray() << 2 << QByteArray() << "--keep goes with --into";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray() << 2 << QByteArray()
+                                     << "there is no command \"frobnicate\"";
+    QTest::newRow("unknown option") << (L + QStringList{"list", "--bogus"}) << QByteArray() << 2 << QByteArray()
+                                    << "Unknown option 'bogus'";
+    QTest::newRow("option without value")
+        << QStringList{"list", "--library"} << QByteArray() << 2 << QByteArray() << "Missing value after '--library'";
+    QTest::newRow("empty library name") << QStringList{"list", "--library", ""} << QByteArray() << 2 << QByteArray()
+                                        << "--library needs a file name";
+    QTest::newRow("show without number") << (L + QStringList{"show"}) << QByteArray() << 2 << QByteArray()
+                                         << "show: NUMBER is missing";
+    QTest::newRow("show two numbers") << (L + QStringList{"show", "1", "2"}) << QByteArray() << 2 << QByteArray()
+                                      << "too many arguments";
+    QTest::newRow("search for nothing") << (L + QStringList{"search"}) << QByteArray() << 2 << QByteArray()
+                                        << "either --number N or --description TERM";
+    QTest::newRow("search both ways") << (L + QStringList{"search", "--number", "1", "--description", "a"})
+                                      << QByteArray() << 2 << QByteArray() << "either --number";
+    QTest::newRow("add without description")
+        << (L + QStringList{"add"}) << QByteArray("x") << 2 << QByteArray() << "--description TEXT";
+    QTest::newRow("change nothing") << (L + QStringList{"change", "1"}) << QByteArray() << 2 << QByteArray()
+                                    << "give what to change";
+    QTest::newRow("unknown format") << (L + QStringList{"export", "--format", "xml", "DIR/x"}) << QByteArray() << 2
+                                    << QByteArray() << "json or folder, not \"xml\"";
+    QTest::newRow("renumber and replace") << (L + QStringList{"import", "--renumber", "--replace", "DIR/x"})
+                                          << QByteArray() << 2 << QByteArray() << "not both";
+    QTest::newRow("backup without destination")
+        << (L + QStringList{"backup"}) << QByteArray() << 2 << QByteArray() << "give the file to copy";
+    QTest::newRow("backup to both") << (L + QStringList{"backup", "DIR/a", "--into", "DIR"}) << QByteArray() << 2
+                                    << QByteArray() << "not both";
+    QTest::newRow("keep without into") << (L + QStringList{"backup", "DIR/a", "--keep", "2"}) << QByteArray() << 2
+                                       << QByteArray() << "--keep goes with --into";
 
     // Help and version: 0, on standard output.
     QTest::newRow("help") << QStringList{"--help"} << QByteArray() << 0 << any << "";
@@ -92,43 +110,82 @@ void TestCliCommands::exitCodesAndMessages_data()
     QTest::newRow("version") << QStringList{"--version"} << QByteArray() << 0 << QByteArray("tessary-cli 1.0\n") << "";
 
     // Reading.
-    QTest::newRow("list") << (L + QStringList{"list"}) << QByteArray() << 0 << QByteArray("1\tAlpha page\n2\tBob's page\n10\tÜber\n") << "";
-    QTest::newRow("library after the command") << QStringList{"list", "--library", "LIB"} << QByteArray() << 0 << any << "";
-    QTest::newRow("show") << (L + QStringList{"show", "2"}) << QByteArray() << 0 << QByteArray("<p>Bob's text</p>\r\n") << "";
-    QTest::newRow("show 02.0") << (L + QStringList{"show", "02.0"}) << QByteArray() << 0 << QByteArray("<p>Bob's text</p>\r\n") << "";
-    QTest::newRow("show no number") << (L + QStringList{"show", "abc"}) << QByteArray() << 1 << QByteArray() << "The template number \"abc\" is not a whole number";
-    QTest::newRow("show a fraction") << (L + QStringList{"show", "1.5"}) << QByteArray() << 1 << QByteArray() << "is not a whole number";
-    QTest::newRow("show a missing one") << (L + QStringList{"show", "99"}) << QByteArray() << 1 << QByteArray() << "there is no template number 99";
-    QTest::newRow("search number") << (L + QStringList{"search", "--number", "1"}) << QByteArray() << 0 << QByteArray("1\tAlpha page\n") << "";
-    QTest::newRow("search number 010") << (L + QStringList{"search", "--number", "010"}) << QByteArray() << 0 << QByteArray("10\tÜber\n") << "";
-    QTest::newRow("search bad number") << (L + QStringList{"search", "--number", "x"}) << QByteArray() << 1 << QByteArray() << "\"x\" is not a whole number";
-    QTest::newRow("search description") << (L + QStringList{"search", "--description", "PAGE"}) << QByteArray() << 0 << QByteArray("1\tAlpha page\n2\tBob's page\n") << "";
-    QTest::newRow("search any case") << (L + QStringList{"search", "--description", "über"}) << QByteArray() << 0 << QByteArray("10\tÜber\n") << "";
-    QTest::newRow("search wildcard _") << (L + QStringList{"search", "--description", "b_b"}) << QByteArray() << 0 << QByteArray("2\tBob's page\n") << "";
-    QTest::newRow("search wildcard %") << (L + QStringList{"search", "--description", "a%e"}) << QByteArray() << 0 << QByteArray("1\tAlpha page\n2\tBob's page\n") << "";
-    QTest::newRow("search apostrophe") << (L + QStringList{"search", "--description", "'s"}) << QByteArray() << 0 << QByteArray("2\tBob's page\n") << "";
-    QTest::newRow("search finds none") << (L + QStringList{"search", "--description", "zzz"}) << QByteArray() << 0 << QByteArray() << "";
-    QTest::newRow("check sound") << (L + QStringList{"check"}) << QByteArray() << 0 << QByteArray("The library LIB is sound.\n") << "";
+    QTest::newRow("list") << (L + QStringList{"list"}) << QByteArray() << 0
+                          << QByteArray("1\tAlpha page\n2\tBob's page\n10\tÜber\n") << "";
+    QTest::newRow("library after the command")
+        << QStringList{"list", "--library", "LIB"} << QByteArray() << 0 << any << "";
+    QTest::newRow("show") << (L + QStringList{"show", "2"}) << QByteArray() << 0 << QByteArray("<p>Bob's text</p>\r\n")
+                          << "";
+    QTest::newRow("show 02.0") << (L + QStringList{"show", "02.0"}) << QByteArray() << 0
+                               << QByteArray("<p>Bob's text</p>\r\n") << "";
+    QTest::newRow("show no number") << (L + QStringList{"show", "abc"}) << QByteArray() << 1 << QByteArray()
+                                    << "The template number \"abc\" is not a whole number";
+    QTest::newRow("show a fraction") << (L + QStringList{"show", "1.5"}) << QByteArray() << 1 << QByteArray()
+                                     << "is not a whole number";
+    QTest::newRow("show a missing one") << (L + QStringList{"show", "99"}) << QByteArray() << 1 << QByteArray()
+                                        << "there is no template number 99";
+    QTest::newRow("search number") << (L + QStringList{"search", "--number", "1"}) << QByteArray() << 0
+                                   << QByteArray("1\tAlpha page\n") << "";
+    QTest::newRow("search number 010") << (L + QStringList{"search", "--number", "010"}) << QByteArray() << 0
+                                       << QByteArray("10\tÜber\n") << "";
+    QTest::newRow("search bad number") << (L + QStringList{"search", "--number", "x"}) << QByteArray() << 1
+                                       << QByteArray() << "\"x\" is not a whole number";
+    QTest::newRow("search description") << (L + QStringList{"search", "--description", "PAGE"}) << QByteArray() << 0
+                                        << QByteArray("1\tAlpha page\n2\tBob's page\n") << "";
+    QTest::newRow("search any case") << (L + QStringList{"search", "--description", "über"}) << QByteArray() << 0
+                                     << QByteArray("10\tÜber\n") << "";
+    QTest::newRow("search wildcard _") << (L + QStringList{"search", "--description", "b_b"}) << QByteArray() << 0
+                                       << QByteArray("2\tBob's page\n") << "";
+    QTest::newRow("search wildcard %") << (L + QStringList{"search", "--description", "a%e"}) << QByteArray() << 0
+                                       << QByteArray("1\tAlpha page\n2\tBob's page\n") << "";
+    QTest::newRow("search apostrophe") << (L + QStringList{"search", "--description", "'s"}) << QByteArray() << 0
+                                       << QByteArray("2\tBob's page\n") << "";
+    QTest::newRow("search finds none") << (L + QStringList{"search", "--description", "zzz"}) << QByteArray() << 0
+                                       << QByteArray() << "";
+    QTest::newRow("check sound") << (L + QStringList{"check"}) << QByteArray() << 0
+                                 << QByteArray("The library LIB is sound.\n") << "";
 
     // Writing refused: 1, and the library untouched.
-    QTest::newRow("add a taken number") << (L + QStringList{"add", "--number", "2", "--description", "d"}) << QByteArray("t") << 1 << QByteArray() << "number 2 is already in the library. Choose another number";
-    QTest::newRow("add out of range") << (L + QStringList{"add", "--number", "2147483648", "--description", "d"}) << QByteArray("t") << 1 << QByteArray() << "\"2147483648\" is not a whole number between -2147483648 and 2147483647";
-    QTest::newRow("add empty description") << (L + QStringList{"add", "--description", ""}) << QByteArray("t") << 1 << QByteArray() << "the description is empty";
-    QTest::newRow("add two-line description") << (L + QStringList{"add", "--description", "a\nb"}) << QByteArray("t") << 1 << QByteArray() << "holds a line break";
-    QTest::newRow("add empty text") << (L + QStringList{"add", "--description", "d"}) << QByteArray() << 1 << QByteArray() << "the text in standard input is empty";
-    QTest::newRow("add text not UTF-8") << (L + QStringList{"add", "--description", "d"}) << QByteArray("caf\xE9") << 1 << QByteArray() << "is not UTF-8";
-    QTest::newRow("add missing file") << (L + QStringList{"add", "--description", "d", "--file", "DIR/none.html"}) << QByteArray() << 1 << QByteArray() << "cannot be read";
-    QTest::newRow("change to a taken number") << (L + QStringList{"change", "1", "--number", "10"}) << QByteArray() << 1 << QByteArray() << "the number 10 is assigned to another template";
-    QTest::newRow("change a missing one") << (L + QStringList{"change", "99", "--description", "d"}) << QByteArray() << 1 << QByteArray() << "there is no template number 99";
-    QTest::newRow("change stale revision") << (L + QStringList{"change", "1", "--description", "d", "--expect", "0123456789abcdef"}) << QByteArray() << 1 << QByteArray() << "another program changed template number 1 since revision 0123456789abcdef was read";
-    QTest::newRow("delete a missing one") << (L + QStringList{"delete", "99"}) << QByteArray() << 1 << QByteArray() << "there is no template number 99";
-    QTest::newRow("delete stale revision") << (L + QStringList{"delete", "1", "--expect", "0123456789abcdef"}) << QByteArray() << 1 << QByteArray() << "since revision 0123456789abcdef was read";
-    QTest::newRow("create over a library") << (L + QStringList{"create"}) << QByteArray() << 1 << QByteArray() << "a file is already there";
-    QTest::newRow("keep none") << (L + QStringList{"backup", "--into", "DIR", "--keep", "0"}) << QByteArray() << 1 << QByteArray() << "at least 1";
-    QTest::newRow("backup over a file") << (L + QStringList{"backup", "LIB"}) << QByteArray() << 1 << QByteArray() << "a file is already there";
-    QTest::newRow("export over the library") << (L + QStringList{"export", "LIB"}) << QByteArray() << 1 << QByteArray() << "a file is already there that is no earlier export";
-    QTest::newRow("no such library") << QStringList{"--library", "DIR/none.mdb", "list"} << QByteArray() << 1 << QByteArray() << "the file does not exist";
-    QTest::newRow("library is a folder") << QStringList{"--library", "DIR", "list"} << QByteArray() << 1 << QByteArray() << "it is a folder";
+    QTest::newRow("add a taken number") << (L + QStringList{"add", "--number", "2", "--description", "d"})
+                                        << QByteArray("t") << 1 << QByteArray()
+                                        << "number 2 is already in the library. Choose another number";
+    QTest::newRow("add out of range") << (L + QStringList{"add", "--number", "2147483648", "--description", "d"})
+                                      << QByteArray("t") << 1 << QByteArray()
+                                      << "\"2147483648\" is not a whole number between -2147483648 and 2147483647";
+    QTest::newRow("add empty description") << (L + QStringList{"add", "--description", ""}) << QByteArray("t") << 1
+                                           << QByteArray() << "the description is empty";
+    QTest::newRow("add two-line description") << (L + QStringList{"add", "--description", "a\nb"}) << QByteArray("t")
+                                              << 1 << QByteArray() << "holds a line break";
+    QTest::newRow("add empty text") << (L + QStringList{"add", "--description", "d"}) << QByteArray() << 1
+                                    << QByteArray() << "the text in standard input is empty";
+    QTest::newRow("add text not UTF-8") << (L + QStringList{"add", "--description", "d"}) << QByteArray("caf\xE9") << 1
+                                        << QByteArray() << "is not UTF-8";
+    QTest::newRow("add missing file") << (L + QStringList{"add", "--description", "d", "--file", "DIR/none.html"})
+                                      << QByteArray() << 1 << QByteArray() << "cannot be read";
+    QTest::newRow("change to a taken number") << (L + QStringList{"change", "1", "--number", "10"}) << QByteArray() << 1
+                                              << QByteArray() << "the number 10 is assigned to another template";
+    QTest::newRow("change a missing one") << (L + QStringList{"change", "99", "--description", "d"}) << QByteArray()
+                                          << 1 << QByteArray() << "there is no template number 99";
+    QTest::newRow("change stale revision")
+        << (L + QStringList{"change", "1", "--description", "d", "--expect", "0123456789abcdef"}) << QByteArray() << 1
+        << QByteArray() << "another program changed template number 1 since revision 0123456789abcdef was read";
+    QTest::newRow("delete a missing one")
+        << (L + QStringList{"delete", "99"}) << QByteArray() << 1 << QByteArray() << "there is no template number 99";
+    QTest::newRow("delete stale revision")
+        << (L + QStringList{"delete", "1", "--expect", "0123456789abcdef"}) << QByteArray() << 1 << QByteArray()
+        << "since revision 0123456789abcdef was read";
+    QTest::newRow("create over a library")
+        << (L + QStringList{"create"}) << QByteArray() << 1 << QByteArray() << "a file is already there";
+    QTest::newRow("keep none") << (L + QStringList{"backup", "--into", "DIR", "--keep", "0"}) << QByteArray() << 1
+                               << QByteArray() << "at least 1";
+    QTest::newRow("backup over a file") << (L + QStringList{"backup", "LIB"}) << QByteArray() << 1 << QByteArray()
+                                        << "a file is already there";
+    QTest::newRow("export over the library") << (L + QStringList{"export", "LIB"}) << QByteArray() << 1 << QByteArray()
+                                             << "a file is already there that is no earlier export";
+    QTest::newRow("no such library") << QStringList{"--library", "DIR/none.mdb", "list"} << QByteArray() << 1
+                                     << QByteArray() << "the file does not exist";
+    QTest::newRow("library is a folder") << QStringList{"--library", "DIR", "list"} << QByteArray() << 1 << QByteArray()
+                                         << "it is a folder";
 }
 
 void TestCliCommands::exitCodesAndMessages()
@@ -151,7 +208,8 @@ void TestCliCommands::exitCodesAndMessages()
     } else {
         QVERIFY2(QString::fromUtf8(result.err).contains(err), result.err.constData());
         // One line, naming the program.
-        QVERIFY2(result.err.startsWith("tessary-cli: ") && result.err.count('\n') == 1 && result.err.endsWith('\n'), result.err.constData());
+        QVERIFY2(result.err.startsWith("tessary-cli: ") && result.err.count('\n') == 1 && result.err.endsWith('\n'),
+                 result.err.constData());
     }
     if (exitCode != 0)
         QCOMPARE(FileHash(mLibrary), before);
@@ -162,8 +220,9 @@ void TestCliCommands::argumentsMustBeUtf8()
 {
     // A description in Latin-1 would be stored with a character replaced: refused instead.
     QProcess shell;
-    shell.start("/bin/sh", {"-c", "exec \"$0\" --library \"$1\" add --description \"$(printf 'caf\\351')\" --file /dev/null",
-                            CLI_PROGRAM_PATH, mLibrary});
+    shell.start("/bin/sh",
+                {"-c", "exec \"$0\" --library \"$1\" add --description \"$(printf 'caf\\351')\" --file /dev/null",
+                 CLI_PROGRAM_PATH, mLibrary});
     QVERIFY(shell.waitForFinished(60000));
     QCOMPARE(shell.exitCode(), 1);
     QVERIFY2(shell.readAllStandardError().contains("is not UTF-8 text"), "message");
@@ -178,7 +237,9 @@ void TestCliCommands::helpAndManPageNameEveryCommand()
     QStringList names;
     for (const QString& line : commands.split('\n'))
         names << line.trimmed().section(' ', 0, 0);
-    QCOMPARE(names, (QStringList{"list", "show", "search", "add", "change", "delete", "export", "import", "backup", "check", "create"}));
+    QCOMPARE(names,
+             (QStringList{"list", "show", "search", "add", "change", "delete", "export", "import", "backup", "check",
+                          "create"}));
     for (const QString& name : names) {
         QVERIFY2(man.contains(".B tessary-cli " + name), qPrintable(name));
         const CliResult own = RunCli({name, "--help"});
@@ -204,14 +265,17 @@ void TestCliCommands::outputThatCannotBeWrittenIsAFailure()
 void TestCliCommands::addStoresAsTheWindowsDo()
 {
     const QByteArray text = "<p>It's here</p>\r\nline two\rthree \xE2\x82\xAC";
-    const CliResult added = RunCli({"--library", mLibrary, "add", "--number", "7", "--description", "Carol's page"}, text);
+    const CliResult added =
+        RunCli({"--library", mLibrary, "add", "--number", "7", "--description", "Carol's page"}, text);
     QCOMPARE(added.err, QByteArray());
     QCOMPARE(added.exitCode, 0);
     QCOMPARE(added.out, QByteArray("7\n"));
     // Apostrophes as markers, everything else as given.
-    QCOMPARE(StoredRows(mLibrary).at(2), QStringLiteral("integer 7 | text %1 | text %2")
-                                              .arg(QString::fromLatin1(QByteArray("Carol%.#.%s page").toHex().toUpper()),
-                                                   QString::fromLatin1(QByteArray("<p>It%.#.%s here</p>\r\nline two\rthree \xE2\x82\xAC").toHex().toUpper())));
+    QCOMPARE(StoredRows(mLibrary).at(2),
+             QStringLiteral("integer 7 | text %1 | text %2")
+                 .arg(QString::fromLatin1(QByteArray("Carol%.#.%s page").toHex().toUpper()),
+                      QString::fromLatin1(
+                          QByteArray("<p>It%.#.%s here</p>\r\nline two\rthree \xE2\x82\xAC").toHex().toUpper())));
     QCOMPARE(RunCli({"--library", mLibrary, "show", "7"}).out, text);
 
     // From a file, with a byte order mark kept.
@@ -238,7 +302,8 @@ void TestCliCommands::changeKeepsWhatIsNotGivenByteForByte()
     QCOMPARE(changed.exitCode, 0);
     const QString after = StoredRows(mLibrary).last();
     QCOMPARE(after.section(" | ", 2), before.section(" | ", 2));
-    QCOMPARE(after.section(" | ", 1, 1), QStringLiteral("text %1").arg(QString::fromLatin1(QByteArray("Foreign%.#.%s").toHex().toUpper())));
+    QCOMPARE(after.section(" | ", 1, 1),
+             QStringLiteral("text %1").arg(QString::fromLatin1(QByteArray("Foreign%.#.%s").toHex().toUpper())));
 
     // Renumbering keeps both texts.
     QCOMPARE(RunCli({"--library", mLibrary, "change", "20", "--number", "21"}).exitCode, 0);
@@ -270,11 +335,13 @@ void TestCliCommands::expectRefusesAChangeMadeSinceItWasRead()
     const QByteArray before = FileHash(mLibrary);
     const CliResult refused = RunCli(QStringList{"--library", mLibrary} + command + QStringList{"--expect", read});
     QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains("another program changed template number 1 since revision " + read.toLatin1()), refused.err.constData());
+    QVERIFY2(refused.err.contains("another program changed template number 1 since revision " + read.toLatin1()),
+             refused.err.constData());
     QCOMPARE(FileHash(mLibrary), before);
 
     // Read again, the change goes through.
-    const CliResult done = RunCli(QStringList{"--library", mLibrary} + command + QStringList{"--expect", Revision(mLibrary, 1)});
+    const CliResult done =
+        RunCli(QStringList{"--library", mLibrary} + command + QStringList{"--expect", Revision(mLibrary, 1)});
     QCOMPARE(done.err, QByteArray());
     QCOMPARE(done.exitCode, 0);
     QVERIFY(FileHash(mLibrary) != before);
@@ -297,7 +364,9 @@ void TestCliCommands::importReportsWhatItDid_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<QStringList>("numbers"); // the library's list afterwards
-    QTest::newRow("renumber") << "--renumber" << QByteArray("added 3 (numbered 1 in the input)\nadded 5\nadded 4 (numbered 5 in the input)\n")
+    QTest::newRow("renumber") << "--renumber"
+                              << QByteArray(
+                                     "added 3 (numbered 1 in the input)\nadded 5\nadded 4 (numbered 5 in the input)\n")
                               << QStringList{"1", "2", "3", "4", "5", "10"};
     QTest::newRow("replace") << "--replace" << QByteArray() << QStringList{};
 }
@@ -316,13 +385,16 @@ void TestCliCommands::importReportsWhatItDid()
     if (option == "--replace") {
         // Two templates for one number cannot both replace it.
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.contains("number 5 comes twice in the input (entry 2 of " + file.toUtf8() + " and entry 3 of"), result.err.constData());
+        QVERIFY2(
+            result.err.contains("number 5 comes twice in the input (entry 2 of " + file.toUtf8() + " and entry 3 of"),
+            result.err.constData());
         probe::WriteBytes(file, R"({"format":"tessary-templates","version":1,"templates":[
 {"number":1,"description":"New one","template":"n1"},{"number":5,"description":"Five","template":"n5"}]})");
         const CliResult replaced = RunCli({"--library", mLibrary, "import", option, file});
         QCOMPARE(replaced.out, QByteArray("replaced 1\nadded 5\n"));
         QCOMPARE(RunCli({"--library", mLibrary, "show", "1"}).out, QByteArray("n1"));
-        QCOMPARE(RunCli({"--library", mLibrary, "list"}).out, QByteArray("1\tNew one\n2\tBob's page\n5\tFive\n10\tÜber\n"));
+        QCOMPARE(RunCli({"--library", mLibrary, "list"}).out,
+                 QByteArray("1\tNew one\n2\tBob's page\n5\tFive\n10\tÜber\n"));
         return;
     }
     QCOMPARE(result.err, QByteArray());

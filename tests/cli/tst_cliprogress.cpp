@@ -18,7 +18,8 @@ void TestCliProgress::drawnOnlyAfterTheDelay()
     QByteArray screen;
     qint64 now = 0;
     {
-        Progress progress("import", true, [&](QByteArrayView b) { screen += b.toByteArray(); }, [&] { return now; });
+        Progress progress(
+            "import", true, [&](QByteArrayView b) { screen += b.toByteArray(); }, [&] { return now; });
         progress.Report(10, 100);
         now = Progress::DelayMs - 1;
         progress.Report(20, 100);
@@ -40,7 +41,8 @@ void TestCliProgress::notDrawnWithoutATerminal()
 {
     QByteArray screen;
     {
-        Progress progress("export", false, [&](QByteArrayView b) { screen += b.toByteArray(); }, [] { return qint64(60000); });
+        Progress progress(
+            "export", false, [&](QByteArrayView b) { screen += b.toByteArray(); }, [] { return qint64(60000); });
         progress.Reporter()(1, 2);
         progress.Reporter()(2, 2);
     }
@@ -55,7 +57,8 @@ void TestCliProgress::bar_data()
     QTest::newRow("start") << qint64(0) << qint64(10) << QByteArray("\rbackup [------------------------------]   0%");
     QTest::newRow("half") << qint64(5) << qint64(10) << QByteArray("\rbackup [###############---------------]  50%");
     QTest::newRow("done") << qint64(10) << qint64(10) << QByteArray("\rbackup [##############################] 100%");
-    QTest::newRow("nothing to do") << qint64(0) << qint64(0) << QByteArray("\rbackup [##############################] 100%");
+    QTest::newRow("nothing to do") << qint64(0) << qint64(0)
+                                   << QByteArray("\rbackup [##############################] 100%");
 }
 
 void TestCliProgress::bar()

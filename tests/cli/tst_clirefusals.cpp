@@ -27,7 +27,8 @@ QByteArray GoodEntries(int count, int first)
 {
     QByteArray entries;
     for (int i = 0; i < count; ++i)
-        entries += R"({"number":)" + QByteArray::number(first + i) + R"(,"description":"Good","template":"<p>good</p>"},)";
+        entries +=
+            R"({"number":)" + QByteArray::number(first + i) + R"(,"description":"Good","template":"<p>good</p>"},)";
     return entries;
 }
 
@@ -65,42 +66,99 @@ void TestCliRefusals::importRefusesBadInput_data()
     const QStringList json{"--format", "json"}, folder{"--format", "folder"};
     const QByteArray ok = R"("description":"d","template":"t")";
     QTest::newRow("no file") << json << Files{} << "in.json cannot be read";
-    QTest::newRow("malformed JSON") << json << Files{{"in.json", Json(GoodEntries(3, 10))}} << "in.json is not valid JSON: object is missing after a comma at line 1, column 237";
-    QTest::newRow("garbage after") << json << Files{{"in.json", Json("") + "\n\nx"}} << "in.json is not valid JSON: garbage at the end of the document at line 3, column 1";
-    QTest::newRow("cut short") << json << Files{{"in.json", R"({"format":"tessary-templates","version":1,"templates":[{"number":3,)"}} << "is not valid JSON";
-    QTest::newRow("not UTF-8") << json << Files{{"in.json", Json(R"({"number":3,"description":"caf)" "\xE9" R"(","template":"t"})")}} << "is not valid JSON";
-    QTest::newRow("another format") << json << Files{{"in.json", R"({"templates":[]})"}} << "is no tessary-templates file";
+    QTest::newRow("malformed JSON")
+        << json << Files{{"in.json", Json(GoodEntries(3, 10))}}
+        << "in.json is not valid JSON: object is missing after a comma at line 1, column 237";
+    QTest::newRow("garbage after")
+        << json << Files{{"in.json", Json("") + "\n\nx"}}
+        << "in.json is not valid JSON: garbage at the end of the document at line 3, column 1";
+    QTest::newRow("cut short") << json
+                               << Files{{"in.json",
+                                         R"({"format":"tessary-templates","version":1,"templates":[{"number":3,)"}}
+                               << "is not valid JSON";
+    QTest::newRow("not UTF-8") << json
+                               << Files{{"in.json",
+                                         Json(R"({"number":3,"description":"caf)"
+                                              "\xE9"
+                                              R"(","template":"t"})")}}
+                               << "is not valid JSON";
+    QTest::newRow("another format") << json << Files{{"in.json", R"({"templates":[]})"}}
+                                    << "is no tessary-templates file";
     QTest::newRow("a list, not an export") << json << Files{{"in.json", "[]"}} << "is no tessary-templates file";
-    QTest::newRow("newer version") << json << Files{{"in.json", R"({"format":"tessary-templates","version":2,"templates":[]})"}} << "has the version 2; this program reads version 1";
-    QTest::newRow("no templates") << json << Files{{"in.json", R"({"format":"tessary-templates","version":1})"}} << "has no list of templates";
+    QTest::newRow("newer version") << json
+                                   << Files{{"in.json", R"({"format":"tessary-templates","version":2,"templates":[]})"}}
+                                   << "has the version 2; this program reads version 1";
+    QTest::newRow("no templates") << json << Files{{"in.json", R"({"format":"tessary-templates","version":1})"}}
+                                  << "has no list of templates";
     QTest::newRow("entry not an object") << json << Files{{"in.json", Json("5")}} << "entry 1 of";
-    QTest::newRow("missing number") << json << Files{{"in.json", Json(GoodEntries(40, 10) + "{" + ok + "}")}} << "entry 41 of DIR/in.json: it has no number";
-    QTest::newRow("missing description") << json << Files{{"in.json", Json(R"({"number":3,"template":"t"})")}} << "entry 1 of DIR/in.json: it has no description";
-    QTest::newRow("missing template") << json << Files{{"in.json", Json(R"({"number":3,"description":"d"})")}} << "it has no template";
-    QTest::newRow("number as text") << json << Files{{"in.json", Json(R"({"number":"3",)" + ok + "}")}} << "the number must be a JSON number, not a text";
-    QTest::newRow("number too large") << json << Files{{"in.json", Json(R"({"number":2147483648,)" + ok + "}")}} << "the number 2147483648 is not a whole number between -2147483648 and 2147483647";
-    QTest::newRow("number too small") << json << Files{{"in.json", Json(R"({"number":-2147483649,)" + ok + "}")}} << "the number -2147483649 is not a whole number";
-    QTest::newRow("number a fraction") << json << Files{{"in.json", Json(R"({"number":1.5,)" + ok + "}")}} << "the number 1.5 is not a whole number";
+    QTest::newRow("missing number") << json << Files{{"in.json", Json(GoodEntries(40, 10) + "{" + ok + "}")}}
+                                    << "entry 41 of DIR/in.json: it has no number";
+    QTest::newRow("missing description") << json << Files{{"in.json", Json(R"({"number":3,"template":"t"})")}}
+                                         << "entry 1 of DIR/in.json: it has no description";
+    QTest::newRow("missing template") << json << Files{{"in.json", Json(R"({"number":3,"description":"d"})")}}
+                                      << "it has no template";
+    QTest::newRow("number as text") << json << Files{{"in.json", Json(R"({"number":"3",)" + ok + "}")}}
+                                    << "the number must be a JSON number, not a text";
+    QTest::newRow("number too large")
+        << json << Files{{"in.json", Json(R"({"number":2147483648,)" + ok + "}")}}
+        << "the number 2147483648 is not a whole number between -2147483648 and 2147483647";
+    QTest::newRow("number too small") << json << Files{{"in.json", Json(R"({"number":-2147483649,)" + ok + "}")}}
+                                      << "the number -2147483649 is not a whole number";
+    QTest::newRow("number a fraction") << json << Files{{"in.json", Json(R"({"number":1.5,)" + ok + "}")}}
+                                       << "the number 1.5 is not a whole number";
     QTest::newRow("number taken") << json << Files{{"in.json", Json(GoodEntries(5, 10) + R"({"number":2,)" + ok + "}")}}
                                   << "number 2 (entry 6 of DIR/in.json) is already in the library. Give --renumber";
-    QTest::newRow("number twice in the input") << json << Files{{"in.json", Json(R"({"number":7,)" + ok + R"(},{"number":7,)" + ok + "}")}} << "number 7 comes twice in the input";
-    QTest::newRow("replace twice") << (json + QStringList{"--replace"}) << Files{{"in.json", Json(R"({"number":2,)" + ok + R"(},{"number":2,)" + ok + "}")}} << "number 2 comes twice in the input";
-    QTest::newRow("text given twice") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"t","template_stored_base64":"dA=="})")}} << "it has both template and template_stored_base64";
-    QTest::newRow("bad base64") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template_stored_base64":"@@@"})")}} << "template_stored_base64 is not valid base64";
-    QTest::newRow("blob flag on text") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"t","template_blob":true})")}} << "template_blob goes only with template_stored_base64";
-    QTest::newRow("lone surrogate") << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"a\ud800b"})")}} << "lone surrogate";
-    QTest::newRow("description not text") << json << Files{{"in.json", Json(R"({"number":3,"description":5,"template":"t"})")}} << "description must be a text";
+    QTest::newRow("number twice in the input")
+        << json << Files{{"in.json", Json(R"({"number":7,)" + ok + R"(},{"number":7,)" + ok + "}")}}
+        << "number 7 comes twice in the input";
+    QTest::newRow("replace twice") << (json + QStringList{"--replace"})
+                                   << Files{{"in.json", Json(R"({"number":2,)" + ok + R"(},{"number":2,)" + ok + "}")}}
+                                   << "number 2 comes twice in the input";
+    QTest::newRow("text given twice")
+        << json
+        << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"t","template_stored_base64":"dA=="})")}}
+        << "it has both template and template_stored_base64";
+    QTest::newRow("bad base64") << json
+                                << Files{{"in.json",
+                                          Json(R"({"number":3,"description":"d","template_stored_base64":"@@@"})")}}
+                                << "template_stored_base64 is not valid base64";
+    QTest::newRow("blob flag on text")
+        << json << Files{{"in.json", Json(R"({"number":3,"description":"d","template":"t","template_blob":true})")}}
+        << "template_blob goes only with template_stored_base64";
+    QTest::newRow("lone surrogate") << json
+                                    << Files{{"in.json",
+                                              Json(R"({"number":3,"description":"d","template":"a\ud800b"})")}}
+                                    << "lone surrogate";
+    QTest::newRow("description not text")
+        << json << Files{{"in.json", Json(R"({"number":3,"description":5,"template":"t"})")}}
+        << "description must be a text";
 
     const QByteArray good = R"({"number":3,"description":"d","file":"3.html"})";
     QTest::newRow("folder missing") << folder << Files{} << "in does not exist";
-    QTest::newRow("folder without index") << folder << Files{{"in/3.html", "t"}} << "has no index.json, so it is no folder export";
-    QTest::newRow("folder missing a file") << folder << Files{{"in/index.json", Index(good + R"(,{"number":4,"description":"d","file":"4.html"})")}, {"in/3.html", "t"}}
-                                           << "entry 2 of DIR/in/index.json: the file DIR/in/4.html does not exist";
-    QTest::newRow("folder file outside") << folder << Files{{"in/index.json", Index(R"({"number":3,"description":"d","file":"../lib.mdb"})")}} << "the file name ../lib.mdb does not name a template file in the folder";
-    QTest::newRow("folder file a link") << folder << Files{{"in/index.json", Index(good)}, {"in/3.html", "@link:../lib.mdb"}} << "is a link; only files in the folder are read";
-    QTest::newRow("folder file named twice") << folder << Files{{"in/index.json", Index(good + "," + good)}, {"in/3.html", "t"}} << "the file 3.html is named by another entry too";
-    QTest::newRow("folder number taken") << folder << Files{{"in/index.json", Index(R"({"number":1,"description":"d","file":"1.html"})")}, {"in/1.html", "t"}} << "number 1 (entry 1 of";
-    QTest::newRow("folder index not ours") << folder << Files{{"in/index.json", R"({"pages":[]})"}} << "is no tessary-folder file";
+    QTest::newRow("folder without index")
+        << folder << Files{{"in/3.html", "t"}} << "has no index.json, so it is no folder export";
+    QTest::newRow("folder missing a file")
+        << folder
+        << Files{{"in/index.json", Index(good + R"(,{"number":4,"description":"d","file":"4.html"})")},
+                 {"in/3.html", "t"}}
+        << "entry 2 of DIR/in/index.json: the file DIR/in/4.html does not exist";
+    QTest::newRow("folder file outside") << folder
+                                         << Files{{"in/index.json",
+                                                   Index(R"({"number":3,"description":"d","file":"../lib.mdb"})")}}
+                                         << "the file name ../lib.mdb does not name a template file in the folder";
+    QTest::newRow("folder file a link") << folder
+                                        << Files{{"in/index.json", Index(good)}, {"in/3.html", "@link:../lib.mdb"}}
+                                        << "is a link; only files in the folder are read";
+    QTest::newRow("folder file named twice")
+        << folder << Files{{"in/index.json", Index(good + "," + good)}, {"in/3.html", "t"}}
+        << "the file 3.html is named by another entry too";
+    QTest::newRow("folder number taken") << folder
+                                         << Files{{"in/index.json",
+                                                   Index(R"({"number":1,"description":"d","file":"1.html"})")},
+                                                  {"in/1.html", "t"}}
+                                         << "number 1 (entry 1 of";
+    QTest::newRow("folder index not ours")
+        << folder << Files{{"in/index.json", R"({"pages":[]})"}} << "is no tessary-folder file";
 }
 
 void TestCliRefusals::importRefusesBadInput()
@@ -136,11 +194,14 @@ void TestCliRefusals::nothingIsWrittenToAFileThatIsNoLibrary_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QTest::newRow("empty file") << QByteArray() << "it has no table Kovell, so it is no template library";
-    QTest::newRow("text file") << QByteArray("Dear diary,\nnot a library.\n").repeated(200) << "the file is damaged or is no template library";
+    QTest::newRow("text file") << QByteArray("Dear diary,\nnot a library.\n").repeated(200)
+                               << "the file is damaged or is no template library";
     QByteArray other;
     {
         QTemporaryDir dir;
-        probe::Exec(dir.filePath("other.db"), {"CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Body TEXT)", "INSERT INTO Notes (Body) VALUES ('mine')"});
+        probe::Exec(
+            dir.filePath("other.db"),
+            {"CREATE TABLE Notes (Id INTEGER PRIMARY KEY, Body TEXT)", "INSERT INTO Notes (Body) VALUES ('mine')"});
         other = probe::Bytes(dir.filePath("other.db"));
     }
     QTest::newRow("another program's database") << other << "it has no table Kovell";
@@ -157,12 +218,14 @@ void TestCliRefusals::nothingIsWrittenToAFileThatIsNoLibrary()
     const QByteArray before = FileHash(file);
     const QStringList entries = probe::Entries(mDir->path());
 
-    for (const QStringList& command : {QStringList{"import", json}, QStringList{"add", "--description", "d", "--file", json},
-                                       QStringList{"backup", mDir->filePath("copy.mdb")}, QStringList{"change", "1", "--description", "x"},
-                                       QStringList{"delete", "1"}, QStringList{"check"}, QStringList{"list"}}) {
+    for (const QStringList& command :
+         {QStringList{"import", json}, QStringList{"add", "--description", "d", "--file", json},
+          QStringList{"backup", mDir->filePath("copy.mdb")}, QStringList{"change", "1", "--description", "x"},
+          QStringList{"delete", "1"}, QStringList{"check"}, QStringList{"list"}}) {
         const CliResult result = RunCli(QStringList{"--library", file} + command);
         QCOMPARE(result.exitCode, 1);
-        if (command.front() != "check" && command.front() != "list" && command.front() != "change" && command.front() != "delete")
+        if (command.front() != "check" && command.front() != "list" && command.front() != "change"
+            && command.front() != "delete")
             QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
         QCOMPARE(FileHash(file), before);
         QCOMPARE(probe::Entries(mDir->path()), entries);
@@ -177,7 +240,8 @@ void TestCliRefusals::folderExportLeavesForeignFilesAlone()
     probe::WriteBytes(QDir(folder).filePath("2.html"), "<p>my own page</p>");
     const CliResult refused = RunCli({"--library", mLibrary, "export", "--format", "folder", folder});
     QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains("2.html is already there and does not come from an earlier export"), refused.err.constData());
+    QVERIFY2(refused.err.contains("2.html is already there and does not come from an earlier export"),
+             refused.err.constData());
     QCOMPARE(probe::Entries(folder), QStringList{"2.html"});
     QCOMPARE(probe::Bytes(QDir(folder).filePath("2.html")), QByteArray("<p>my own page</p>"));
 

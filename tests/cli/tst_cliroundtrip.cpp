@@ -38,9 +38,12 @@ void TestCliRoundTrip::roundTripIsByteIdentical_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("target"); // "-": standard output and input
-    QTest::newRow("json file") << "json" << "export.json";
-    QTest::newRow("json through a pipe") << "json" << "-";
-    QTest::newRow("folder") << "folder" << "exported";
+    QTest::newRow("json file") << "json"
+                               << "export.json";
+    QTest::newRow("json through a pipe") << "json"
+                                         << "-";
+    QTest::newRow("folder") << "folder"
+                            << "exported";
 }
 
 void TestCliRoundTrip::roundTripIsByteIdentical()
@@ -64,7 +67,10 @@ void TestCliRoundTrip::roundTripIsByteIdentical()
     const QStringList source = StoredRows(mSource), copied = StoredRows(copy);
     QCOMPARE(copied.size(), source.size());
     for (qsizetype i = 0; i < source.size(); ++i)
-        QVERIFY2(copied[i] == source[i], qPrintable(QStringLiteral("row %1 differs: %2 instead of %3").arg(i).arg(copied[i].left(200), source[i].left(200))));
+        QVERIFY2(copied[i] == source[i],
+                 qPrintable(QStringLiteral("row %1 differs: %2 instead of %3")
+                                .arg(i)
+                                .arg(copied[i].left(200), source[i].left(200))));
 
     // The copy exports to the same bytes: the export is a stable picture of the rows.
     if (format == "json") {
@@ -90,10 +96,12 @@ void TestCliRoundTrip::jsonHoldsTextsAsText()
     QCOMPARE(byNumber[8].value("description").toString(), QStringLiteral("Über Größe — 日本語 😀"));
     QCOMPARE(byNumber[11].value("template").toString(), QStringLiteral("\uFEFF<p>bom</p>"));
     // What text cannot give back goes in base64, exactly the stored bytes.
-    QCOMPARE(byNumber[7].value("template_stored_base64").toString().toLatin1(), QByteArray("<p>\xFF\xFE caf\xE9</p>").toBase64());
+    QCOMPARE(byNumber[7].value("template_stored_base64").toString().toLatin1(),
+             QByteArray("<p>\xFF\xFE caf\xE9</p>").toBase64());
     QVERIFY(!byNumber[7].contains("template"));
     QCOMPARE(byNumber[9].value("template_blob").toBool(), true);
-    QCOMPARE(byNumber[10].value("template_stored_base64").toString().toLatin1(), QByteArray("<p>it's raw</p>").toBase64());
+    QCOMPARE(byNumber[10].value("template_stored_base64").toString().toLatin1(),
+             QByteArray("<p>it's raw</p>").toBase64());
     QCOMPARE(byNumber[16].value("description_blob").toBool(), true);
     QCOMPARE(byNumber[14].contains("template_stored_base64"), true);
 }

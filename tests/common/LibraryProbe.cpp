@@ -12,7 +12,8 @@ namespace {
 // Exactly the stored characters: QString::fromUtf8 would drop a byte order mark at the start.
 QString Text(const SQLite::Column& c)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return utf8.decode(QByteArrayView(static_cast<const char*>(c.getBlob()), c.getBytes()));
 }
 } // namespace
@@ -30,9 +31,10 @@ QList<Row> Rows(const QString& path)
 QString Cells(const QString& path, qint64 uid)
 {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement q(db, "SELECT typeof(Template_Number) || ' ' || quote(Template_Number), "
-                            "typeof(Description) || ' ' || hex(Description), typeof(Template) || ' ' || hex(Template) "
-                            "FROM Kovell WHERE UID = ?");
+    SQLite::Statement q(db,
+                        "SELECT typeof(Template_Number) || ' ' || quote(Template_Number), "
+                        "typeof(Description) || ' ' || hex(Description), typeof(Template) || ' ' || hex(Template) "
+                        "FROM Kovell WHERE UID = ?");
     q.bind(1, static_cast<int64_t>(uid));
     if (!q.executeStep())
         return {};

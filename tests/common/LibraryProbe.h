@@ -11,7 +11,7 @@ struct Row {
     qint64 uid = 0;
     qint64 number = 0;
     QString description; // stored form
-    QString text;        // stored form
+    QString text; // stored form
     friend bool operator==(const Row&, const Row&) = default;
 };
 

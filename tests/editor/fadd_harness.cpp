@@ -16,9 +16,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     TestLibrary library;
-    library.Create({{1, QStringLiteral("Header block"), QStringLiteral("<div class=\"head\">\n  <h1>Title</h1>\n</div>")},
-                    {2, QStringLiteral("Bob's page footer"), QStringLiteral("<p>Bob's page</p>")},
-                    {4, QStringLiteral("Image link"), QStringLiteral("<a href=\"#\"><img src=\"x.png\"></a>")}});
+    library.Create(
+        {{1, QStringLiteral("Header block"), QStringLiteral("<div class=\"head\">\n  <h1>Title</h1>\n</div>")},
+         {2, QStringLiteral("Bob's page footer"), QStringLiteral("<p>Bob's page</p>")},
+         {4, QStringLiteral("Image link"), QStringLiteral("<a href=\"#\"><img src=\"x.png\"></a>")}});
     auto templates = std::make_shared<CTemplates>();
     templates->Load();
 

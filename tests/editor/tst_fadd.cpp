@@ -110,16 +110,26 @@ void TestFAdd::controlsAreNamedAndSpoken_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("spoken");
-    QTest::newRow("number label") << "lblLabels(0)" << "Number:";
-    QTest::newRow("description label") << "lblLabels(1)" << "Description:";
-    QTest::newRow("number box") << "txtFields(0)" << "Number";
-    QTest::newRow("description box") << "txtFields(1)" << "Description";
-    QTest::newRow("template box") << "rtbTemplate" << "Template text";
-    QTest::newRow("save") << "cmdSave" << "Save";
-    QTest::newRow("cancel") << "cmdCancel" << "Cancel";
-    QTest::newRow("verdict") << "lblLabels(2)" << "(must be unique)";
-    QTest::newRow("brand") << "Label1" << "Brevola";
-    QTest::newRow("picture") << "Image1" << "Flying figure";
+    QTest::newRow("number label") << "lblLabels(0)"
+                                  << "Number:";
+    QTest::newRow("description label") << "lblLabels(1)"
+                                       << "Description:";
+    QTest::newRow("number box") << "txtFields(0)"
+                                << "Number";
+    QTest::newRow("description box") << "txtFields(1)"
+                                     << "Description";
+    QTest::newRow("template box") << "rtbTemplate"
+                                  << "Template text";
+    QTest::newRow("save") << "cmdSave"
+                          << "Save";
+    QTest::newRow("cancel") << "cmdCancel"
+                            << "Cancel";
+    QTest::newRow("verdict") << "lblLabels(2)"
+                             << "(must be unique)";
+    QTest::newRow("brand") << "Label1"
+                           << "Brevola";
+    QTest::newRow("picture") << "Image1"
+                             << "Flying figure";
 }
 
 void TestFAdd::controlsAreNamedAndSpoken()
@@ -259,20 +269,32 @@ void TestFAdd::keyFilter_data()
     const QString number = QStringLiteral("txtFields(0)");
     const QString description = QStringLiteral("txtFields(1)");
     const int none = Qt::NoModifier;
-    QTest::newRow("number: digit 0") << number << int(Qt::Key_0) << none << "0" << "120";
-    QTest::newRow("number: digit 9") << number << int(Qt::Key_9) << none << "9" << "129";
-    QTest::newRow("number: decimal point") << number << int(Qt::Key_Period) << none << "." << "12.";
-    QTest::newRow("number: backspace") << number << int(Qt::Key_Backspace) << none << "\b" << "1";
-    QTest::newRow("number: letter") << number << int(Qt::Key_A) << none << "a" << "12";
-    QTest::newRow("number: blank") << number << int(Qt::Key_Space) << none << " " << "12";
-    QTest::newRow("number: minus") << number << int(Qt::Key_Minus) << none << "-" << "12";
-    QTest::newRow("number: comma") << number << int(Qt::Key_Comma) << none << "," << "12";
-    QTest::newRow("number: ctrl+v pastes nothing") << number << int(Qt::Key_V) << int(Qt::ControlModifier)
-                                                   << "\x16" << "12";
-    QTest::newRow("description: letter") << description << int(Qt::Key_A) << none << "a" << "12a";
-    QTest::newRow("description: blank") << description << int(Qt::Key_Space) << none << " " << "12 ";
-    QTest::newRow("description: minus") << description << int(Qt::Key_Minus) << none << "-" << "12-";
-    QTest::newRow("description: comma") << description << int(Qt::Key_Comma) << none << "," << "12,";
+    QTest::newRow("number: digit 0") << number << int(Qt::Key_0) << none << "0"
+                                     << "120";
+    QTest::newRow("number: digit 9") << number << int(Qt::Key_9) << none << "9"
+                                     << "129";
+    QTest::newRow("number: decimal point") << number << int(Qt::Key_Period) << none << "."
+                                           << "12.";
+    QTest::newRow("number: backspace") << number << int(Qt::Key_Backspace) << none << "\b"
+                                       << "1";
+    QTest::newRow("number: letter") << number << int(Qt::Key_A) << none << "a"
+                                    << "12";
+    QTest::newRow("number: blank") << number << int(Qt::Key_Space) << none << " "
+                                   << "12";
+    QTest::newRow("number: minus") << number << int(Qt::Key_Minus) << none << "-"
+                                   << "12";
+    QTest::newRow("number: comma") << number << int(Qt::Key_Comma) << none << ","
+                                   << "12";
+    QTest::newRow("number: ctrl+v pastes nothing") << number << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16"
+                                                   << "12";
+    QTest::newRow("description: letter") << description << int(Qt::Key_A) << none << "a"
+                                         << "12a";
+    QTest::newRow("description: blank") << description << int(Qt::Key_Space) << none << " "
+                                        << "12 ";
+    QTest::newRow("description: minus") << description << int(Qt::Key_Minus) << none << "-"
+                                        << "12-";
+    QTest::newRow("description: comma") << description << int(Qt::Key_Comma) << none << ","
+                                        << "12,";
 }
 
 void TestFAdd::keyFilter()
@@ -297,12 +319,24 @@ void TestFAdd::saveNeedsAllThreeTexts_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("all filled") << "1" << "d" << "t" << true;
-    QTest::newRow("a blank description counts") << "1" << " " << "t" << true;
-    QTest::newRow("a blank text counts") << "1" << "d" << " " << true;
-    QTest::newRow("no number") << "" << "d" << "t" << false;
-    QTest::newRow("no description") << "1" << "" << "t" << false;
-    QTest::newRow("no text") << "1" << "d" << "" << false;
+    QTest::newRow("all filled") << "1"
+                                << "d"
+                                << "t" << true;
+    QTest::newRow("a blank description counts") << "1"
+                                                << " "
+                                                << "t" << true;
+    QTest::newRow("a blank text counts") << "1"
+                                         << "d"
+                                         << " " << true;
+    QTest::newRow("no number") << ""
+                               << "d"
+                               << "t" << false;
+    QTest::newRow("no description") << "1"
+                                    << ""
+                                    << "t" << false;
+    QTest::newRow("no text") << "1"
+                             << "d"
+                             << "" << false;
 }
 
 void TestFAdd::saveNeedsAllThreeTexts()
@@ -383,10 +417,14 @@ void TestFAdd::restoreRefillsTheBoxes_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<bool>("saveEnabled");
-    QTest::newRow("add") << true << "" << "20" << Unique << true;
-    QTest::newRow("add, number taken meanwhile") << true << "" << "12" << TakenText << false;
-    QTest::newRow("revise") << false << "1" << "07" << Unique << true;
-    QTest::newRow("revise a template deleted meanwhile") << false << "3" << "20" << Unique << false;
+    QTest::newRow("add") << true << ""
+                         << "20" << Unique << true;
+    QTest::newRow("add, number taken meanwhile") << true << ""
+                                                 << "12" << TakenText << false;
+    QTest::newRow("revise") << false << "1"
+                            << "07" << Unique << true;
+    QTest::newRow("revise a template deleted meanwhile") << false << "3"
+                                                         << "20" << Unique << false;
 }
 
 void TestFAdd::restoreRefillsTheBoxes()

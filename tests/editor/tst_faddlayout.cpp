@@ -33,9 +33,9 @@ void TestFAddLayout::rules_data()
                                     << TwipsRect{2402.5, 5315, 1215, 375} << TwipsRect{3902.5, 5315, 1215, 375}
                                     << TwipsRect{6805, 180, 540, 450} << TwipsRect{4005, 180, 2895, 450};
     // Smaller than an offset: the distance is mirrored, never negative.
-    QTest::newRow("2000 high, 1000 wide") << 1000.0 << 2000.0 << TwipsRect{120, 1560, 650, 600}
-                                          << TwipsRect{1000, 1100, 1215, 375} << TwipsRect{500, 1100, 1215, 375}
-                                          << TwipsRect{0, 180, 540, 450} << TwipsRect{2800, 180, 2895, 450};
+    QTest::newRow("2000 high, 1000 wide")
+        << 1000.0 << 2000.0 << TwipsRect{120, 1560, 650, 600} << TwipsRect{1000, 1100, 1215, 375}
+        << TwipsRect{500, 1100, 1215, 375} << TwipsRect{0, 180, 540, 450} << TwipsRect{2800, 180, 2895, 450};
     QTest::newRow("tiny") << 300.0 << 500.0 << TwipsRect{120, 1560, 50, 2100} << TwipsRect{1350, 400, 1215, 375}
                           << TwipsRect{150, 400, 1215, 375} << TwipsRect{700, 180, 540, 450}
                           << TwipsRect{3500, 180, 2895, 450};

@@ -2,8 +2,8 @@
 
 #include "FTessary.h"
 #include "MessageBox.h"
-#include "TestLibrary.h"
 #include "TemplateGrid.h"
+#include "TestLibrary.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,8 +111,8 @@ private:
                 return;
             if (ran) {
                 ran = false;
-                const QByteArray message = QByteArray("WhenModal: the action left the ")
-                                           + T::staticMetaObject.className() + " dialog open";
+                const QByteArray message =
+                    QByteArray("WhenModal: the action left the ") + T::staticMetaObject.className() + " dialog open";
                 QTest::qFail(message.constData(), where.file_name(), int(where.line()));
             }
             if (auto* d = qobject_cast<QDialog*>(dlg.data()))

@@ -5,8 +5,8 @@
 #include "HarnessPalette.h"
 #include "TestLibrary.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -15,15 +15,21 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(artwork);
     ApplyHarnessPalette();
     TestLibrary library;
-    library.Create({{1, QStringLiteral("Header block"), QStringLiteral("<div class=\"head\">\n  <h1>Title</h1>\n</div>")},
-                    {2, QStringLiteral("Bob's page footer"), QStringLiteral("<p>Bob's page</p>")},
-                    {4, QStringLiteral("Image link"), QStringLiteral("<a href=\"#\"><img src=\"x.png\"></a>")},
-                    {7, QStringLiteral("Signature block"), QStringLiteral("<p>-- Bob</p>")}});
+    library.Create(
+        {{1, QStringLiteral("Header block"), QStringLiteral("<div class=\"head\">\n  <h1>Title</h1>\n</div>")},
+         {2, QStringLiteral("Bob's page footer"), QStringLiteral("<p>Bob's page</p>")},
+         {4, QStringLiteral("Image link"), QStringLiteral("<a href=\"#\"><img src=\"x.png\"></a>")},
+         {7, QStringLiteral("Signature block"), QStringLiteral("<p>-- Bob</p>")}});
     FTessary window;
     window.InitializeWindow();
     window.show();
     const QByteArray dialog = qgetenv("MAINWIN_DIALOG");
     if (dialog == "add" || dialog == "search")
-        QTimer::singleShot(300, &window, [&window, dialog] { window.findChild<QAction*>(FTessary::ActionName(dialog == "add" ? FTessary::Command::Add : FTessary::Command::Search))->trigger(); });
+        QTimer::singleShot(300, &window, [&window, dialog] {
+            window
+                .findChild<QAction*>(
+                    FTessary::ActionName(dialog == "add" ? FTessary::Command::Add : FTessary::Command::Search))
+                ->trigger();
+        });
     return QApplication::exec();
 }

@@ -90,10 +90,11 @@ void TestAccessibility::toolbarButtonsNameTheirShortcuts()
         if (button->role() == QAccessible::Button)
             heard << button->text(QAccessible::Name) + QLatin1Char('|') + button->text(QAccessible::Description);
     }
-    QCOMPARE(heard, (QStringList{"Search|Shortcut: Ctrl+F", "Add|Shortcut: Ctrl+N",
-                                 "Delete|Shortcut: Delete, in the template list", "Change|Shortcut: Ctrl+E",
-                                 "Copy Template|Shortcut: Ctrl+Shift+C", "View Template in Web Browser|Shortcut: Ctrl+B",
-                                 "Calculator|No shortcut", "Pigmora|No shortcut"}));
+    QCOMPARE(heard,
+             (QStringList{"Search|Shortcut: Ctrl+F", "Add|Shortcut: Ctrl+N",
+                          "Delete|Shortcut: Delete, in the template list", "Change|Shortcut: Ctrl+E",
+                          "Copy Template|Shortcut: Ctrl+Shift+C", "View Template in Web Browser|Shortcut: Ctrl+B",
+                          "Calculator|No shortcut", "Pigmora|No shortcut"}));
 }
 
 void TestAccessibility::webLinkIsALink()
@@ -123,8 +124,10 @@ void TestAccessibility::dialogsLeaveDecorationOut_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("control");
-    QTest::newRow("editor") << "FAdd" << "cmdSave";
-    QTest::newRow("search") << "FSearch" << "grdSearchGrid";
+    QTest::newRow("editor") << "FAdd"
+                            << "cmdSave";
+    QTest::newRow("search") << "FSearch"
+                            << "grdSearchGrid";
 }
 
 void TestAccessibility::dialogsLeaveDecorationOut()

@@ -40,14 +40,23 @@ const Stub HttpsHandler{"stub-browser", "x-scheme-handler/https;", ""};
 const Stub TextEditor{"stub-editor", "text/html;text/plain;", "Utility;TextEditor;"};
 
 const Desktop Desktops[] = {
-    {"htmlDefault", {HtmlBrowser}, "[Default Applications]\ntext/html=stub-browser.desktop\n", "stub-browser",
+    {"htmlDefault",
+     {HtmlBrowser},
+     "[Default Applications]\ntext/html=stub-browser.desktop\n",
+     "stub-browser",
      "stub-browser"},
-    {"httpsOnly", {HttpsHandler}, "[Default Applications]\nx-scheme-handler/https=stub-browser.desktop\n",
-     "stub-browser", "stub-browser"},
+    {"httpsOnly",
+     {HttpsHandler},
+     "[Default Applications]\nx-scheme-handler/https=stub-browser.desktop\n",
+     "stub-browser",
+     "stub-browser"},
     // No default, a text editor listed before the browser for web pages.
     {"editorFirst", {TextEditor, HtmlBrowser}, "", "stub-browser", "stub-browser"},
     // The user made the editor the default for web pages; the browser is still the browser.
-    {"editorDefault", {TextEditor, WebBrowser}, "[Default Applications]\ntext/html=stub-editor.desktop\n", "stub-browser",
+    {"editorDefault",
+     {TextEditor, WebBrowser},
+     "[Default Applications]\ntext/html=stub-editor.desktop\n",
+     "stub-browser",
      "stub-browser"},
     // No web browser at all: a page on disk still opens with what opens such files.
     {"editorOnly", {TextEditor}, "", "stub-editor", ""},
@@ -127,8 +136,7 @@ void TestBrowser::initTestCase()
     qputenv("XDG_CONFIG_DIRS", (root + "/none").toUtf8());
     for (const Stub& s : mDesktop.stubs) {
         const QString script = root + "/" + s.name + ".sh";
-        Write(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + Log(s.name).toUtf8()
-                          + "'\n");
+        Write(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + Log(s.name).toUtf8() + "'\n");
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Write(root + "/data/applications/" + s.name + ".desktop",
               QByteArray("[Desktop Entry]\nType=Application\nName=") + s.name + "\nExec=" + script.toUtf8()
@@ -158,8 +166,9 @@ void TestBrowser::VerifyOpened(const char* expected, const QString& target, int 
     if (qstrlen(expected) == 0 || qstrcmp(expected, "!") == 0) {
         const bool failed = qstrcmp(expected, "!") == 0;
         QCOMPARE(shown.size(), starts);
-        QCOMPARE(shown.last().text, failed ? QStringLiteral("Web page fialed to be opened.")
-                                           : QStringLiteral("Could not open your browser!"));
+        QCOMPARE(shown.last().text,
+                 failed ? QStringLiteral("Web page fialed to be opened.")
+                        : QStringLiteral("Could not open your browser!"));
         QCOMPARE(shown.last().title,
                  failed ? QStringLiteral("Website URL Failed...") : QStringLiteral("Browser Not Found..."));
         QCOMPARE(shown.last().icon, ui::MessageBox::Exclamation);
@@ -233,9 +242,10 @@ void TestBrowser::openReportsTheProgramOrWhyNot_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("web address") << QString() << false << QByteArray(mDesktop.link);
     QTest::newRow("page on disk") << QStringLiteral("Preview.html") << false << QByteArray(mDesktop.preview);
-    QTest::newRow("page on disk, spaces, umlauts, #") << QStringLiteral("Mein Ordner/Grüße #1.html") << false
-                                                      << QByteArray(mDesktop.preview);
-    QTest::newRow("file address") << QStringLiteral("Mein Ordner/Grüße #1.html") << true << QByteArray(mDesktop.preview);
+    QTest::newRow("page on disk, spaces, umlauts, #")
+        << QStringLiteral("Mein Ordner/Grüße #1.html") << false << QByteArray(mDesktop.preview);
+    QTest::newRow("file address") << QStringLiteral("Mein Ordner/Grüße #1.html") << true
+                                  << QByteArray(mDesktop.preview);
 }
 
 void TestBrowser::openReportsTheProgramOrWhyNot()

@@ -217,7 +217,8 @@ void TestCommands::deleteKeyAsksTheSameQuestion()
     ui::MessageBox::SetNextAnswer(ui::MessageBox::Cancel);
     QTest::keyClick(c.grid, Qt::Key_Delete);
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
-    QCOMPARE(ui::MessageBox::ShownBoxes().first().text, QStringLiteral("Are you sure you want to delete this template?"));
+    QCOMPARE(ui::MessageBox::ShownBoxes().first().text,
+             QStringLiteral("Are you sure you want to delete this template?"));
     QCOMPARE(mLib->RowCount(), 2); // cancelled
 
     ui::MessageBox::SetNextAnswer(ui::MessageBox::Ok);
@@ -330,8 +331,9 @@ void TestCommands::toolbarButtonsInOrder()
         QCOMPARE(a->text(), a->toolTip());
         QVERIFY(!a->icon().isNull());
     }
-    QCOMPARE(tips, (QStringList{"Search", "Add", "Delete", "Change", "Copy Template", "View Template in Web Browser",
-                                "Calculator", "Pigmora"}));
+    QCOMPARE(tips,
+             (QStringList{"Search", "Add", "Delete", "Change", "Copy Template", "View Template in Web Browser",
+                          "Calculator", "Pigmora"}));
 }
 
 void TestCommands::shortcutsRunCommands()

@@ -50,9 +50,10 @@ private:
 
 std::unique_ptr<FTessary> TestExactText::Open(const QString& literal)
 {
-    probe::Exec(mLib->Path(), {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
-                               "Template TEXT)",
-                               QStringLiteral("INSERT INTO Kovell VALUES (1, 5, %1, %1)").arg(literal)});
+    probe::Exec(mLib->Path(),
+                {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
+                 "Template TEXT)",
+                 QStringLiteral("INSERT INTO Kovell VALUES (1, 5, %1, %1)").arg(literal)});
     return OpenMainWindow();
 }
 
@@ -62,15 +63,21 @@ void TestExactText::savedAsShown_data()
     QTest::addColumn<QByteArray>("plain"); // the stored bytes with apostrophe markers read
     QTest::newRow("CR LF") << "'<p>a</p>' || char(13, 10) || '<p>b</p>'" << QByteArray("<p>a</p>\r\n<p>b</p>");
     QTest::newRow("lone CR") << "'a' || char(13) || 'b'" << QByteArray("a\rb");
-    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'" << QByteArray("a\xE2\x80\xA8" "b");
-    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'" << QByteArray("a\xE2\x80\xA9" "b");
-    QTest::newRow("no-break space") << "'a' || char(160) || 'b'" << QByteArray("a\xC2\xA0" "b");
+    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'"
+                            << QByteArray("a\xE2\x80\xA8"
+                                          "b");
+    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'"
+                            << QByteArray("a\xE2\x80\xA9"
+                                          "b");
+    QTest::newRow("no-break space") << "'a' || char(160) || 'b'"
+                                    << QByteArray("a\xC2\xA0"
+                                                  "b");
     QTest::newRow("invalid UTF-8") << "CAST(X'3C623EFF80E23C2F623E' AS TEXT)" << QByteArray("<b>\xFF\x80\xE2</b>");
     QTest::newRow("blob") << "X'3C623E00FF3C2F623E'" << QByteArray("<b>\0\xFF</b>", 9);
     QTest::newRow("apostrophe without marker") << "'Bob''s page'" << QByteArray("Bob's page");
     QTest::newRow("trailing CR LF") << "'end' || char(13, 10)" << QByteArray("end\r\n");
-    QTest::newRow("40,000 characters on one line") << "replace(printf('%.40000c', 'x'), 'x', 'ab')"
-                                                   << QByteArray(80000, 'a').replace("aa", "ab");
+    QTest::newRow("40,000 characters on one line")
+        << "replace(printf('%.40000c', 'x'), 'x', 'ab')" << QByteArray(80000, 'a').replace("aa", "ab");
 }
 
 void TestExactText::savedAsShown()

@@ -196,9 +196,11 @@ void TestFTessary::controlsHaveNamesAndSpokenNames()
     mLib->Create();
     auto w = OpenMainWindow();
     QCOMPARE(w->windowTitle(), QStringLiteral("Brevola"));
-    const QList<QPair<QString, QString>> expected = {
-        {"grdDataGrid", "Templates"}, {"txtFields(0)", "Number"}, {"txtFields(1)", "Description"},
-        {"rtbTemplate", "Template"},  {"lblURL", "brevola.example"}};
+    const QList<QPair<QString, QString>> expected = {{"grdDataGrid", "Templates"},
+                                                     {"txtFields(0)", "Number"},
+                                                     {"txtFields(1)", "Description"},
+                                                     {"rtbTemplate", "Template"},
+                                                     {"lblURL", "brevola.example"}};
     for (const auto& [name, spoken] : expected) {
         auto* control = w->findChild<QWidget*>(name);
         QVERIFY2(control, qPrintable(name));
@@ -244,9 +246,11 @@ void TestFTessary::startOffersNothingOverALinkToNothing()
     QVERIFY(!Main());
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     const QString said = ui::MessageBox::ShownBoxes().first().text;
-    QVERIFY2(said.contains(mLib->Path()) && said.contains(target) && said.contains(QStringLiteral("mounted")), qPrintable(said));
+    QVERIFY2(said.contains(mLib->Path()) && said.contains(target) && said.contains(QStringLiteral("mounted")),
+             qPrintable(said));
     QCOMPARE(QFileInfo(mLib->Path()).symLinkTarget(), target);
-    QCOMPARE(QDir(mLib->Dir()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"Tessary.mdb"});
+    QCOMPARE(QDir(mLib->Dir()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"Tessary.mdb"});
 }
 
 QTEST_MAIN(TestFTessary)

@@ -36,8 +36,8 @@ void TestMainLayout::arrange_data()
                                 << ui::TwipsRect{3675, 6415, 1575, 195};
     // Rule 1 gives the description 0, the last rule 90.
     QTest::newRow("width 2700") << 2700.0 << 3800.0 << 90.0 << ui::TwipsRect{60, 960, 2650, 0}
-                                << ui::TwipsRect{60, 1050, 2600, 2270} << 1495.0 << ui::TwipsRect{442.5, 3350, 1815, 195}
-                                << ui::TwipsRect{562.5, 3570, 1575, 195};
+                                << ui::TwipsRect{60, 1050, 2600, 2270} << 1495.0
+                                << ui::TwipsRect{442.5, 3350, 1815, 195} << ui::TwipsRect{562.5, 3570, 1575, 195};
 }
 
 void TestMainLayout::arrange()

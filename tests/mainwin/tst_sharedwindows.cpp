@@ -98,7 +98,8 @@ void TestSharedWindows::changeOverANewerVersion()
     QVERIFY(aEdits.Ran());
     QVERIFY(reopened && reopened->Ran());
 
-    QVERIFY2(LastSaid().contains(QStringLiteral("another program changed it since it was shown")), qPrintable(LastSaid()));
+    QVERIFY2(LastSaid().contains(QStringLiteral("another program changed it since it was shown")),
+             qPrintable(LastSaid()));
     // The editor came back with A's own edit over B's version.
     QCOMPARE(caption, QStringLiteral("Revise This Template"));
     QCOMPARE(reopenedDescription, QStringLiteral("one, by A"));
@@ -155,7 +156,8 @@ void TestSharedWindows::deleteOfAChangedTemplateIsRefused_data()
 {
     QTest::addColumn<QString>("other"); // what another program does to template 2 (UID 2)
     QTest::addColumn<QString>("shownAfter");
-    QTest::newRow("text changed") << "UPDATE Kovell SET Template = 'their text' WHERE UID = 2" << "2|two";
+    QTest::newRow("text changed") << "UPDATE Kovell SET Template = 'their text' WHERE UID = 2"
+                                  << "2|two";
     // Without AUTOINCREMENT the engine hands the highest UID out again.
     QTest::newRow("deleted, UID given to a new template")
         << "DELETE FROM Kovell WHERE UID = 2; INSERT INTO Kovell (Template_Number, Description, Template) "
@@ -167,10 +169,11 @@ void TestSharedWindows::deleteOfAChangedTemplateIsRefused()
 {
     QFETCH(QString, other);
     QFETCH(QString, shownAfter);
-    probe::Exec(mLib->Path(), {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER NOT NULL, "
-                               "Description TEXT NOT NULL, Template TEXT NOT NULL)",
-                               "INSERT INTO Kovell VALUES (1, 1, 'one', 'first text')",
-                               "INSERT INTO Kovell VALUES (2, 2, 'two', 'second text')"});
+    probe::Exec(mLib->Path(),
+                {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER NOT NULL, "
+                 "Description TEXT NOT NULL, Template TEXT NOT NULL)",
+                 "INSERT INTO Kovell VALUES (1, 1, 'one', 'first text')",
+                 "INSERT INTO Kovell VALUES (2, 2, 'two', 'second text')"});
     auto a = OpenMainWindow();
     a->SelectByNumber(QStringLiteral("2"));
     OtherProgram(mLib->Path(), other);
@@ -178,7 +181,8 @@ void TestSharedWindows::deleteOfAChangedTemplateIsRefused()
 
     Trigger(a.get(), FTessary::Command::Delete);
     QVERIFY(probe::Rows(mLib->Path()) == rows);
-    QVERIFY2(LastSaid().contains(QStringLiteral("another program changed it since it was shown")), qPrintable(LastSaid()));
+    QVERIFY2(LastSaid().contains(QStringLiteral("another program changed it since it was shown")),
+             qPrintable(LastSaid()));
     // The list was read again and shows their version.
     MainControls c(a.get());
     QCOMPARE(c.grid->Rows(), 3);
@@ -204,7 +208,8 @@ void TestSharedWindows::replacedLibraryIsReadAgainOnce()
     a->SelectByNumber(QStringLiteral("1"));
     const QString backup = mLib->Dir() + QStringLiteral("/backup.mdb");
     QVERIFY(QFile::copy(mLib->Path(), backup));
-    OtherProgram(backup, QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) VALUES (5, 'five', 'x')"));
+    OtherProgram(backup,
+                 QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) VALUES (5, 'five', 'x')"));
     QVERIFY(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(mLib->Path()).constData()) == 0);
 
     std::optional<WhenModal<FAdd>> editor;

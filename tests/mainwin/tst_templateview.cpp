@@ -48,36 +48,33 @@ void TestTemplateView::pieces_data()
     QTest::newRow("line separator stays in its line") << "a\u2028b" << std::vector<Piece>{{0, 3, 0}};
     QTest::newRow("longest line shown whole") << QString(4000, u'x') << std::vector<Piece>{{0, 4000, 0}};
     // Without a tag or blank to cut after: pieces of 1000.
-    QTest::newRow("long line, hard cuts") << QString(4001, u'x')
-                                          << std::vector<Piece>{{0, 1000, 0}, {1000, 1000, 0}, {2000, 1000, 0},
-                                                                {3000, 1000, 0}, {4000, 1, 0}};
+    QTest::newRow("long line, hard cuts")
+        << QString(4001, u'x')
+        << std::vector<Piece>{{0, 1000, 0}, {1000, 1000, 0}, {2000, 1000, 0}, {3000, 1000, 0}, {4000, 1, 0}};
     // A blank at 900 (the last in the piece's final fifth) ends the first piece.
     QString blank(4100, u'x');
     blank[899] = u' ';
     blank[700] = u' ';
-    QTest::newRow("cut after a blank") << blank
-                                       << std::vector<Piece>{{0, 900, 0}, {900, 1000, 0}, {1900, 1000, 0},
-                                                             {2900, 1000, 0}, {3900, 200, 0}};
+    QTest::newRow("cut after a blank")
+        << blank << std::vector<Piece>{{0, 900, 0}, {900, 1000, 0}, {1900, 1000, 0}, {2900, 1000, 0}, {3900, 200, 0}};
     // A blank earlier than the final fifth does not count.
     QString early(4001, u'x');
     early[799] = u' ';
-    QTest::newRow("blank too early") << early
-                                     << std::vector<Piece>{{0, 1000, 0}, {1000, 1000, 0}, {2000, 1000, 0},
-                                                           {3000, 1000, 0}, {4000, 1, 0}};
+    QTest::newRow("blank too early")
+        << early << std::vector<Piece>{{0, 1000, 0}, {1000, 1000, 0}, {2000, 1000, 0}, {3000, 1000, 0}, {4000, 1, 0}};
     // A character beyond the first plane is never cut in two.
     QString pairs;
     for (int i = 0; i < 2001; ++i)
         pairs += QString::fromUcs4(U"\U0001F600", 1);
-    QTest::newRow("surrogate pairs") << pairs
-                                     << std::vector<Piece>{{0, 1000, 0}, {1000, 1000, 0}, {2000, 1000, 0},
-                                                           {3000, 1000, 0}, {4000, 2, 0}};
+    QTest::newRow("surrogate pairs")
+        << pairs << std::vector<Piece>{{0, 1000, 0}, {1000, 1000, 0}, {2000, 1000, 0}, {3000, 1000, 0}, {4000, 2, 0}};
     QString odd = QStringLiteral("y") + pairs;
     QTest::newRow("surrogate pair across a cut")
         << odd << std::vector<Piece>{{0, 999, 0}, {999, 1000, 0}, {1999, 1000, 0}, {2999, 1000, 0}, {3999, 4, 0}};
-    QTest::newRow("long line between short ones") << QStringLiteral("a\r\n") + QString(4500, u'x') + QStringLiteral("\nb")
-                                                  << std::vector<Piece>{{0, 1, 2},       {3, 1000, 0},    {1003, 1000, 0},
-                                                                        {2003, 1000, 0}, {3003, 1000, 0}, {4003, 500, 1},
-                                                                        {4504, 1, 0}};
+    QTest::newRow("long line between short ones")
+        << QStringLiteral("a\r\n") + QString(4500, u'x') + QStringLiteral("\nb")
+        << std::vector<Piece>{{0, 1, 2},       {3, 1000, 0},   {1003, 1000, 0}, {2003, 1000, 0},
+                              {3003, 1000, 0}, {4003, 500, 1}, {4504, 1, 0}};
 }
 
 void TestTemplateView::pieces()

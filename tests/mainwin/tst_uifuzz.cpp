@@ -23,16 +23,18 @@ private:
 
 namespace {
 
-const Qt::Key Keys[] = {Qt::Key_Up,     Qt::Key_Down,   Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End,
-                        Qt::Key_Tab,    Qt::Key_Return, Qt::Key_Escape,   Qt::Key_Delete, Qt::Key_Backspace,
-                        Qt::Key_Space,  Qt::Key_1,      Qt::Key_2,        Qt::Key_Period, Qt::Key_A,
-                        Qt::Key_Apostrophe, Qt::Key_Percent, Qt::Key_Minus, Qt::Key_N,   Qt::Key_D};
+const Qt::Key Keys[] = {Qt::Key_Up,         Qt::Key_Down,    Qt::Key_PageDown, Qt::Key_Home,   Qt::Key_End,
+                        Qt::Key_Tab,        Qt::Key_Return,  Qt::Key_Escape,   Qt::Key_Delete, Qt::Key_Backspace,
+                        Qt::Key_Space,      Qt::Key_1,       Qt::Key_2,        Qt::Key_Period, Qt::Key_A,
+                        Qt::Key_Apostrophe, Qt::Key_Percent, Qt::Key_Minus,    Qt::Key_N,      Qt::Key_D};
 
 class Fuzzer : public QObject
 {
 public:
     Fuzzer(QWidget* main, quint32 seed, int events)
-        : mMain(main), mRandom(seed), mLeft(events)
+        : mMain(main)
+        , mRandom(seed)
+        , mLeft(events)
     {
         mTimer.setInterval(0);
         connect(&mTimer, &QTimer::timeout, this, &Fuzzer::Step);
@@ -52,10 +54,13 @@ private:
         if (mPending)
             return;
         mPending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            mPending = false;
-            Act();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                mPending = false;
+                Act();
+            },
+            Qt::QueuedConnection);
     }
 
 public:
@@ -101,7 +106,8 @@ private:
             if (target == mMain)
                 Trigger(mMain, FTessary::Command(1 + int(mRandom.bounded(6))));
         } else {
-            const QPoint at(int(mRandom.bounded(qMax(1, target->width()))), int(mRandom.bounded(qMax(1, target->height()))));
+            const QPoint at(int(mRandom.bounded(qMax(1, target->width()))),
+                            int(mRandom.bounded(qMax(1, target->height()))));
             QWidget* child = target->childAt(at);
             QWidget* receiver = child ? child : target;
             const QPoint local = receiver->mapFrom(target, at);

@@ -42,13 +42,21 @@ void TestWhenModal::eachFunctionEndsOnItsOwn_data()
     QTest::addColumn<QString>("function");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("says");
-    QTest::newRow("failed check in the action") << "checkFailsInsideEditor" << "FAIL!"
+    QTest::newRow("failed check in the action") << "checkFailsInsideEditor"
+                                                << "FAIL!"
                                                 << "Compared values are not the same";
-    QTest::newRow("action leaves the dialog open") << "actionLeavesEditorOpen" << "FAIL!"
+    QTest::newRow("action leaves the dialog open") << "actionLeavesEditorOpen"
+                                                   << "FAIL!"
                                                    << "WhenModal: the action left the FAdd dialog open";
-    QTest::newRow("dialog never opens") << "searchNeverOpens" << "FAIL!" << "'search.Ran()' returned FALSE";
-    QTest::newRow("next function") << "nextFunctionRuns" << "PASS" << "";
-    QTest::newRow("end of the program") << "cleanupTestCase" << "PASS" << "";
+    QTest::newRow("dialog never opens") << "searchNeverOpens"
+                                        << "FAIL!"
+                                        << "'search.Ran()' returned FALSE";
+    QTest::newRow("next function") << "nextFunctionRuns"
+                                   << "PASS"
+                                   << "";
+    QTest::newRow("end of the program") << "cleanupTestCase"
+                                        << "PASS"
+                                        << "";
 }
 
 void TestWhenModal::eachFunctionEndsOnItsOwn()
@@ -57,9 +65,9 @@ void TestWhenModal::eachFunctionEndsOnItsOwn()
     QFETCH(QString, result);
     QFETCH(QString, says);
     // "FAIL!  : WhenModalProbe::name() message", one line for each failed check.
-    const QRegularExpression line(QStringLiteral("^(PASS|FAIL!|SKIP) +: WhenModalProbe::%1\\(\\)(.*)$")
-                                      .arg(QRegularExpression::escape(function)),
-                                  QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        QStringLiteral("^(PASS|FAIL!|SKIP) +: WhenModalProbe::%1\\(\\)(.*)$").arg(QRegularExpression::escape(function)),
+        QRegularExpression::MultilineOption);
     const auto results = line.globalMatch(mOutput);
     QStringList found, messages;
     for (auto it = results; it.hasNext();) {

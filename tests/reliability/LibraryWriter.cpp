@@ -195,8 +195,7 @@ int Insert(const QString& path, qint32 first, int count, bool onGo)
     if (onGo) {
         Say(QStringLiteral("ready"));
         char c = 0;
-        while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
-        }
+        while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') { }
     }
     for (qint32 n = first; n < first + count; ++n) {
         for (;;) {

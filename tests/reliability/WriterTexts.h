@@ -37,8 +37,8 @@ inline QString Body(qint32 number, int version)
 {
     QRandomGenerator rng(quint32(number) * 2654435761u ^ quint32(version) * 40503u);
     const int length = rng.bounded(20) == 0 ? 60000 + rng.bounded(60000) : 100 + rng.bounded(6000);
-    static const QString pieces[] = {QStringLiteral("<p>"), QStringLiteral("it's"), QStringLiteral("\r\n"),
-                                     QStringLiteral("; --"), QStringLiteral("Grüße"), QStringLiteral("\U0001F600"),
+    static const QString pieces[] = {QStringLiteral("<p>"),  QStringLiteral("it's"),     QStringLiteral("\r\n"),
+                                     QStringLiteral("; --"), QStringLiteral("Grüße"),    QStringLiteral("\U0001F600"),
                                      QStringLiteral("שלום"), QStringLiteral("50% off_"), QStringLiteral("\\")};
     QString text = QStringLiteral("#%1.%2 ").arg(number).arg(version);
     text.reserve(length + 16);

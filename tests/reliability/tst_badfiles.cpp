@@ -1,7 +1,7 @@
 #include "CTemplates.h"
+#include "Failure.h"
 #include "Library.h"
 #include "LibraryProbe.h"
-#include "Failure.h"
 #include "TestLibrary.h"
 
 #include <QDir>
@@ -36,7 +36,8 @@ QByteArray Library()
     CTemplates store(path);
     store.Load();
     for (int i = 1; i <= 60; ++i)
-        store.InsertTemplate(QString::number(i), QStringLiteral("template %1").arg(i), QString(3000, QChar(u'a' + i % 26)));
+        store.InsertTemplate(QString::number(i), QStringLiteral("template %1").arg(i),
+                             QString(3000, QChar(u'a' + i % 26)));
     return probe::Bytes(path);
 }
 
@@ -104,22 +105,23 @@ void TestBadFiles::badFileGivesClearErrorAndStaysUntouched_data()
     QTest::newRow("NULL number") << NullIn("Template_Number") << "has no Template_Number";
     QTest::newRow("NULL description") << NullIn("Description") << "has no Description";
     QTest::newRow("NULL template") << NullIn("Template") << "has no Template";
-    QTest::newRow("number beyond 32 bits")
-        << Database({"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
-                     "INSERT INTO Kovell VALUES (1, 4294967296, 'd', 't')"})
-        << "beyond the 32-bit range";
-    QTest::newRow("number that is no number")
-        << Database({"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
-                     "INSERT INTO Kovell VALUES (1, 'twelve', 'd', 't')"})
-        << "not a whole number";
+    QTest::newRow("number beyond 32 bits") << Database(
+        {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
+         "INSERT INTO Kovell VALUES (1, 4294967296, 'd', 't')"})
+                                           << "beyond the 32-bit range";
+    QTest::newRow("number that is no number") << Database(
+        {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
+         "INSERT INTO Kovell VALUES (1, 'twelve', 'd', 't')"})
+                                              << "not a whole number";
     QTest::newRow("UID stored as text")
-        << Database({"CREATE TABLE Kovell (UID TEXT PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
-                     "INSERT INTO Kovell VALUES ('5', 12, 'Footer', 't')"})
+        << Database(
+               {"CREATE TABLE Kovell (UID TEXT PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
+                "INSERT INTO Kovell VALUES ('5', 12, 'Footer', 't')"})
         << "the row numbered 12 (\"Footer\") holds text \"5\" in the column UID, which is not a whole number";
-    QTest::newRow("number with a fraction")
-        << Database({"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
-                     "INSERT INTO Kovell VALUES (1, 12.5, 'd', 't')"})
-        << "not a whole number";
+    QTest::newRow("number with a fraction") << Database(
+        {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT)",
+         "INSERT INTO Kovell VALUES (1, 12.5, 'd', 't')"})
+                                            << "not a whole number";
 }
 
 void TestBadFiles::badFileGivesClearErrorAndStaysUntouched()
@@ -197,8 +199,9 @@ void TestBadFiles::extraColumnsAreLeftAlone()
 
     // A column that demands a value the store does not know: the insert fails and says why.
     TestLibrary strict;
-    probe::WriteBytes(strict.Path(), Database({"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER,"
-                                               " Description TEXT, Template TEXT, Owner TEXT NOT NULL)"}));
+    probe::WriteBytes(strict.Path(),
+                      Database({"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER,"
+                                " Description TEXT, Template TEXT, Owner TEXT NOT NULL)"}));
     const QByteArray empty = TestLibrary::FileBytes(strict.Path());
     CTemplates store;
     store.Load();
@@ -215,13 +218,15 @@ void TestBadFiles::tableWithoutEngineUidsRefusesAdds_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("withRow"); // a text key turns any UID into text, which no start reads: empty then
-    QTest::newRow("UID INTEGER, no key") << "UID INTEGER, Template_Number INTEGER, Description TEXT, Template TEXT" << true;
+    QTest::newRow("UID INTEGER, no key") << "UID INTEGER, Template_Number INTEGER, Description TEXT, Template TEXT"
+                                         << true;
     QTest::newRow("UID TEXT PRIMARY KEY")
         << "UID TEXT PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT" << false;
     QTest::newRow("UID with a default")
         << "UID INTEGER DEFAULT 1, Template_Number INTEGER, Description TEXT, Template TEXT" << true;
     QTest::newRow("without row ids")
-        << "UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT) WITHOUT ROWID; --" << true;
+        << "UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, Template TEXT) WITHOUT ROWID; --"
+        << true;
 }
 
 void TestBadFiles::tableWithoutEngineUidsRefusesAdds()
@@ -259,9 +264,12 @@ void TestBadFiles::pathThatIsNoLibraryFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder") << "folder" << "is a folder";
-    QTest::newRow("link to nothing") << "dangling" << "is a link to %1/unmounted/Tessary.mdb, which does not exist";
-    QTest::newRow("nothing") << "missing" << "does not exist";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("link to nothing") << "dangling"
+                                     << "is a link to %1/unmounted/Tessary.mdb, which does not exist";
+    QTest::newRow("nothing") << "missing"
+                             << "does not exist";
 }
 
 void TestBadFiles::pathThatIsNoLibraryFile()

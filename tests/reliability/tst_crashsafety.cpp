@@ -20,7 +20,7 @@ QString Show(State s) { return s ? QStringLiteral("version %1").arg(*s) : QStrin
 
 // The writer's reports: a lower-case line announces a write, an upper-case line says it returned.
 struct Model {
-    std::map<qint32, State> settled;                 // as the last check found it, plus returned writes
+    std::map<qint32, State> settled; // as the last check found it, plus returned writes
     std::optional<std::pair<qint32, State>> pending; // announced, not known to have returned
 
     void Apply(const QByteArray& line)
@@ -119,11 +119,13 @@ void TestCrashSafety::killedWriterLosesNothingReturned()
             if (actual == state)
                 continue;
             // Only the write under way when the kill came may have gone either way.
-            const bool pendingWrite = model.pending && model.pending->first == number && model.pending->second == actual;
-            QVERIFY2(pendingWrite, qPrintable(QStringLiteral("kill %1: template %2 is %3, expected %4")
-                                                  .arg(kill)
-                                                  .arg(number)
-                                                  .arg(Show(actual), Show(state))));
+            const bool pendingWrite =
+                model.pending && model.pending->first == number && model.pending->second == actual;
+            QVERIFY2(pendingWrite,
+                     qPrintable(QStringLiteral("kill %1: template %2 is %3, expected %4")
+                                    .arg(kill)
+                                    .arg(number)
+                                    .arg(Show(actual), Show(state))));
             ++pendingDone;
         }
         // From here the library as found is the truth the next writer builds on.

@@ -1,6 +1,6 @@
 #include "CTemplates.h"
-#include "LibraryProbe.h"
 #include "Failure.h"
+#include "LibraryProbe.h"
 #include "TestLibrary.h"
 
 #include <QTest>
@@ -22,11 +22,11 @@ enum class Field {
 };
 
 const std::pair<Field, const char*> Fields[] = {
-    {Field::InsertNumber, "insert number"},         {Field::InsertDescription, "insert description"},
-    {Field::InsertText, "insert template"},         {Field::UpdateUid, "update UID"},
-    {Field::UpdateNumber, "update number"},         {Field::UpdateDescription, "update description"},
-    {Field::UpdateText, "update template"},         {Field::RemoveUid, "remove UID"},
-    {Field::SearchNumber, "number search"},         {Field::SearchDescription, "description search"}};
+    {Field::InsertNumber, "insert number"}, {Field::InsertDescription, "insert description"},
+    {Field::InsertText, "insert template"}, {Field::UpdateUid, "update UID"},
+    {Field::UpdateNumber, "update number"}, {Field::UpdateDescription, "update description"},
+    {Field::UpdateText, "update template"}, {Field::RemoveUid, "remove UID"},
+    {Field::SearchNumber, "number search"}, {Field::SearchDescription, "description search"}};
 
 // The file holds each apostrophe as the marker.
 QString Stored(QString plain) { return plain.replace(QLatin1Char('\''), QStringLiteral("%.#.%")); }
@@ -47,7 +47,8 @@ void TestInjection::statementBreakersChangeNothingElse_data()
 {
     const std::pair<const char*, QString> inputs[] = {
         {"close and drop", "1); DROP TABLE Kovell; --"},
-        {"second row", "1, 'x', 'y'); INSERT INTO Kovell (Template_Number, Description, Template) VALUES (666, 'e', 'e"},
+        {"second row",
+         "1, 'x', 'y'); INSERT INTO Kovell (Template_Number, Description, Template) VALUES (666, 'e', 'e"},
         {"quote or true", "' OR '1'='1"},
         {"or true", "2 OR 1=1"},
         {"line comment", "2 --"},
@@ -137,7 +138,7 @@ void TestInjection::statementBreakersChangeNothingElse()
         fresh.Load();
         const auto written = fresh.Item(field == Field::InsertDescription || field == Field::InsertText ? 4 : 2);
         QCOMPARE(field == Field::InsertDescription || field == Field::UpdateDescription ? written->Description()
-                                                                                          : written->Template(),
+                                                                                        : written->Template(),
                  input);
     }
     QCOMPARE(probe::Schema(lib.Path()), schema);

@@ -25,8 +25,9 @@ QStringList Statements(Other other)
     case Other::Deleted: return {"DELETE FROM Kovell WHERE UID = 1"};
     case Other::DeletedAndReused:
         // Without AUTOINCREMENT the engine hands out the highest UID again.
-        return {"DELETE FROM Kovell WHERE UID = 1", "INSERT INTO Kovell (UID, Template_Number, Description, Template) "
-                                                    "VALUES (1, 7, 'someone else''s', 'their text')"};
+        return {"DELETE FROM Kovell WHERE UID = 1",
+                "INSERT INTO Kovell (UID, Template_Number, Description, Template) "
+                "VALUES (1, 7, 'someone else''s', 'their text')"};
     }
     return {};
 }
@@ -68,10 +69,11 @@ void RunOther(const QString& path, Other other, Who who)
 // A library whose UIDs the engine may hand out again, as libraries made by other tools do.
 void CreateReusingLibrary(const QString& path)
 {
-    probe::Exec(path, {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER NOT NULL, "
-                       "Description TEXT NOT NULL, Template TEXT NOT NULL)",
-                       "INSERT INTO Kovell VALUES (1, 1, 'one', 'first text')",
-                       "INSERT INTO Kovell VALUES (2, 2, 'two', 'second text')"});
+    probe::Exec(path,
+                {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER NOT NULL, "
+                 "Description TEXT NOT NULL, Template TEXT NOT NULL)",
+                 "INSERT INTO Kovell VALUES (1, 1, 'one', 'first text')",
+                 "INSERT INTO Kovell VALUES (2, 2, 'two', 'second text')"});
 }
 
 std::optional<Failure::Kind> KindOf(const std::function<void()>& write)
@@ -109,17 +111,19 @@ void TestOtherWriters::Rows()
     QTest::addColumn<int>("who");
     QTest::addColumn<bool>("change"); // or delete
     static const std::pair<const char*, Other> others[] = {
-        {"text", Other::ChangedText},          {"description", Other::ChangedDescription},
-        {"number", Other::ChangedNumber},      {"text made a blob", Other::TextToBlob},
-        {"deleted", Other::Deleted},           {"deleted, UID given again", Other::DeletedAndReused},
+        {"text", Other::ChangedText},     {"description", Other::ChangedDescription},
+        {"number", Other::ChangedNumber}, {"text made a blob", Other::TextToBlob},
+        {"deleted", Other::Deleted},      {"deleted, UID given again", Other::DeletedAndReused},
     };
-    static const std::pair<const char*, Who> whos[] = {
-        {", a second connection", Who::Connection}, {", the sqlite3 program", Who::Sqlite3}, {", a second Tessary process", Who::Store}};
+    static const std::pair<const char*, Who> whos[] = {{", a second connection", Who::Connection},
+                                                       {", the sqlite3 program", Who::Sqlite3},
+                                                       {", a second Tessary process", Who::Store}};
     for (bool change : {true, false})
         for (const auto& [what, other] : others)
             for (const auto& [by, who] : whos)
                 if (who != Who::Store || other == Other::ChangedText || other == Other::Deleted)
-                    QTest::newRow(qPrintable(QString::fromLatin1(change ? "change over " : "delete over ") + QString::fromLatin1(what) + QString::fromLatin1(by)))
+                    QTest::newRow(qPrintable(QString::fromLatin1(change ? "change over " : "delete over ")
+                                             + QString::fromLatin1(what) + QString::fromLatin1(by)))
                         << int(other) << int(who) << change;
 }
 
@@ -159,7 +163,9 @@ void TestOtherWriters::changeAfterReadingAgainKeepsTheNewerText()
     b.Load();
     b.UpdateTemplate(QStringLiteral("1"), "1", "one", "B's newer text");
 
-    QCOMPARE(KindOf([&] { a.UpdateTemplate(QStringLiteral("1"), "1", "A's description", a.Item(QStringLiteral("1"))->Template()); }),
+    QCOMPARE(KindOf([&] {
+                 a.UpdateTemplate(QStringLiteral("1"), "1", "A's description", a.Item(QStringLiteral("1"))->Template());
+             }),
              std::optional(Failure::Kind::Changed));
     // Read again, the same edit saves over the version now shown, and keeps B's text.
     a.Load();

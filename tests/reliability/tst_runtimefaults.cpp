@@ -1,7 +1,7 @@
 #include "CTemplates.h"
+#include "Failure.h"
 #include "Library.h"
 #include "LibraryProbe.h"
-#include "Failure.h"
 #include "TestLibrary.h"
 
 #include <QDir>
@@ -65,8 +65,8 @@ public:
         : mDir(dir.toLocal8Bit())
     {
         mMounted = ::mount(mDir.constData(), mDir.constData(), nullptr, MS_BIND, nullptr) == 0;
-        mReadOnly = mMounted
-            && ::mount(nullptr, mDir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        mReadOnly =
+            mMounted && ::mount(nullptr, mDir.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     }
     ~ReadOnlyView()
     {
@@ -233,7 +233,8 @@ void TestRuntimeFaults::lockedByAnotherProcess()
     QVERIFY(locker.waitForReadyRead(10000));
     QCOMPARE(locker.readLine().trimmed(), QByteArray("locked"));
     const QByteArray writeFailure = Check([&] { Writes[1].run(store); }, lib.Path(), "another program is using");
-    const QByteArray loadFailure = Check([&] { CTemplates(lib.Path()).Load(); }, lib.Path(), "another program is using");
+    const QByteArray loadFailure =
+        Check([&] { CTemplates(lib.Path()).Load(); }, lib.Path(), "another program is using");
     locker.closeWriteChannel(); // ends the hold
     QVERIFY(locker.waitForFinished(10000));
     QCOMPARE(locker.exitCode(), 0);
@@ -332,8 +333,7 @@ void TestRuntimeFaults::diskFullForTheJournal()
         QFile filler(disk.Dir() + "/filler");
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) { }
     }
     for (const Write& write : Writes) {
         const QByteArray failure = Check([&] { write.run(store); }, disk.Library(), "the disk is full");
@@ -354,7 +354,8 @@ void TestRuntimeFaults::fileSizeLimit()
     QByteArray failure;
     {
         FileSizeLimit limit(rlim_t(QFileInfo(lib.Path()).size() + 8192));
-        failure = Check([&] { store.InsertTemplate("9", "too big", QString(1 << 20, u'x')); }, lib.Path(), "could not be read or written");
+        failure = Check([&] { store.InsertTemplate("9", "too big", QString(1 << 20, u'x')); }, lib.Path(),
+                        "could not be read or written");
     }
     QVERIFY2(failure.isEmpty(), failure);
     VerifyIntact(lib.Dir(), lib.Path(), before);

@@ -1,6 +1,6 @@
 #include "CTemplates.h"
-#include "LibraryProbe.h"
 #include "Failure.h"
+#include "LibraryProbe.h"
 #include "TestLibrary.h"
 #include "WriterTexts.h"
 
@@ -94,8 +94,7 @@ void TestSharedLibrary::twoStoresSeeEachOthersWrites()
     b.Load();
     QCOMPARE(Numbers(b), (QList<qint32>{2, 4}));
     // A change to a row that the other store removed meanwhile is refused, and nothing comes back.
-    QVERIFY_THROWS_EXCEPTION(Failure,
-                             b.UpdateTemplate(QString::number(a.Item(1)->UID()), "1", "revived", "x"));
+    QVERIFY_THROWS_EXCEPTION(Failure, b.UpdateTemplate(QString::number(a.Item(1)->UID()), "1", "revived", "x"));
     a.Load();
     QCOMPARE(Numbers(a), (QList<qint32>{2, 4}));
 }
@@ -205,7 +204,8 @@ void TestSharedLibrary::concurrentWritersLoseNothing()
     for (const auto& r : all) {
         QCOMPARE(r->Description(), writer::Description(r->Number(), 0));
         QVERIFY(r->Template() == writer::Body(r->Number(), 0));
-        QVERIFY2(found.insert(r->Number()).second, qPrintable(QStringLiteral("template %1 is there twice").arg(r->Number())));
+        QVERIFY2(found.insert(r->Number()).second,
+                 qPrintable(QStringLiteral("template %1 is there twice").arg(r->Number())));
     }
     for (int n = 3000; n < 3000 + Each; ++n)
         reported.insert(n);

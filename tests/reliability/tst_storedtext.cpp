@@ -30,8 +30,12 @@ void TestStoredText::untouchedTextKeepsItsBytes_data()
     QTest::newRow("lone CR") << "'a' || char(13) || 'b'" << QByteArray("a\rb");
     QTest::newRow("mixed line ends") << "'a' || char(13, 10) || 'b' || char(10) || 'c' || char(13)"
                                      << QByteArray("a\r\nb\nc\r");
-    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'" << QByteArray("a\xE2\x80\xA8" "b");
-    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'" << QByteArray("a\xE2\x80\xA9" "b");
+    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'"
+                            << QByteArray("a\xE2\x80\xA8"
+                                          "b");
+    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'"
+                            << QByteArray("a\xE2\x80\xA9"
+                                          "b");
     QTest::newRow("invalid UTF-8 as text") << "CAST(X'61FF80E2' AS TEXT)" << QByteArray("a\xFF\x80\xE2");
     QTest::newRow("blob") << "X'3C623E00FF3C2F623E'" << QByteArray("<b>\0\xFF</b>", 9);
     QTest::newRow("NUL inside text") << "CAST(X'610062' AS TEXT)" << QByteArray("a\0b", 3);
@@ -46,10 +50,11 @@ namespace {
 // A library made by another tool, with the value in both text columns of template 5.
 CTemplates& LoadWith(TestLibrary& lib, CTemplates& store, const QString& literal)
 {
-    probe::Exec(lib.Path(), {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
-                             "Template TEXT)",
-                             QStringLiteral("INSERT INTO Kovell VALUES (1, 5, %1, %1)").arg(literal),
-                             "INSERT INTO Kovell VALUES (2, 6, 'other', 'other')"});
+    probe::Exec(lib.Path(),
+                {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
+                 "Template TEXT)",
+                 QStringLiteral("INSERT INTO Kovell VALUES (1, 5, %1, %1)").arg(literal),
+                 "INSERT INTO Kovell VALUES (2, 6, 'other', 'other')"});
     store.Load();
     return store;
 }
@@ -67,7 +72,8 @@ void TestStoredText::untouchedTextKeepsItsBytes()
 
     // Only the number changes; both texts go back as they were shown.
     store.UpdateTemplate(QStringLiteral("1"), "50", shown->Description(), shown->Template());
-    QCOMPARE(probe::Cells(lib.Path(), 1), QString(before).replace(QStringLiteral("integer 5 |"), QStringLiteral("integer 50 |")));
+    QCOMPARE(probe::Cells(lib.Path(), 1),
+             QString(before).replace(QStringLiteral("integer 5 |"), QStringLiteral("integer 50 |")));
 
     // The description changes; the text keeps its bytes.
     store.Load();

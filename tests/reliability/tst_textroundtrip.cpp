@@ -61,15 +61,52 @@ public:
 
     QString Next()
     {
-        static const QString tokens[] = {
-            "'", "''", "%.#.%", "%.#.", ".#.%", "%.#.%'", "'%.#.%", "%", "_", "\\", "\\'", "\"", ";", "--",
-            "/*", "*/", "\r\n", "\n", "\r", "\n\r", QStringLiteral("\u0085"), QStringLiteral("\u2028"),
-            QStringLiteral("\u2029"), "\v", "\f", "\t", QString(QChar(0)), "'); DROP TABLE Kovell; --",
-            "NULL", "?1", ":name", "$x", "@p", "%s%n", "\x1b[0m", QStringLiteral("\u202e"),
-            QStringLiteral("\u200f"), QStringLiteral("مرحبا بالعالم"), QStringLiteral("עברית"),
-            QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"), QStringLiteral("\U0001F1E9\U0001F1EA"),
-            QStringLiteral("e\u0301"), QStringLiteral("\ufeff"), QStringLiteral("\ufffd"), "  ",
-            QStringLiteral("Grüße, Łódź, Ærø, ß")};
+        static const QString tokens[] = {"'",
+                                         "''",
+                                         "%.#.%",
+                                         "%.#.",
+                                         ".#.%",
+                                         "%.#.%'",
+                                         "'%.#.%",
+                                         "%",
+                                         "_",
+                                         "\\",
+                                         "\\'",
+                                         "\"",
+                                         ";",
+                                         "--",
+                                         "/*",
+                                         "*/",
+                                         "\r\n",
+                                         "\n",
+                                         "\r",
+                                         "\n\r",
+                                         QStringLiteral("\u0085"),
+                                         QStringLiteral("\u2028"),
+                                         QStringLiteral("\u2029"),
+                                         "\v",
+                                         "\f",
+                                         "\t",
+                                         QString(QChar(0)),
+                                         "'); DROP TABLE Kovell; --",
+                                         "NULL",
+                                         "?1",
+                                         ":name",
+                                         "$x",
+                                         "@p",
+                                         "%s%n",
+                                         "\x1b[0m",
+                                         QStringLiteral("\u202e"),
+                                         QStringLiteral("\u200f"),
+                                         QStringLiteral("مرحبا بالعالم"),
+                                         QStringLiteral("עברית"),
+                                         QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+                                         QStringLiteral("\U0001F1E9\U0001F1EA"),
+                                         QStringLiteral("e\u0301"),
+                                         QStringLiteral("\ufeff"),
+                                         QStringLiteral("\ufffd"),
+                                         "  ",
+                                         QStringLiteral("Grüße, Łódź, Ærø, ß")};
         QString text;
         const int pieces = mRng.bounded(8) == 0 ? 0 : mRng.bounded(1, 40);
         for (int p = 0; p < pieces; ++p) {
@@ -85,9 +122,8 @@ public:
     QString Run(int length)
     {
         static const std::pair<char32_t, char32_t> ranges[] = {
-            {0x20, 0x7e}, {0xa0, 0x24f}, {0x370, 0x3ff}, {0x400, 0x4ff}, {0x590, 0x5ff}, {0x600, 0x6ff},
-            {0x900, 0x97f}, {0x3040, 0x30ff}, {0x4e00, 0x9fff}, {0xac00, 0xd7a3}, {0x1f300, 0x1faff},
-            {0x1, 0x1f}};
+            {0x20, 0x7e},   {0xa0, 0x24f},    {0x370, 0x3ff},   {0x400, 0x4ff},   {0x590, 0x5ff},     {0x600, 0x6ff},
+            {0x900, 0x97f}, {0x3040, 0x30ff}, {0x4e00, 0x9fff}, {0xac00, 0xd7a3}, {0x1f300, 0x1faff}, {0x1, 0x1f}};
         const auto [low, high] = ranges[mRng.bounded(int(std::size(ranges)))];
         QString run;
         for (int i = 0; i < length; ++i) {
@@ -123,17 +159,28 @@ void TestTextRoundTrip::encodeQuotes_data()
 {
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no apostrophe") << "plain <b>text</b>" << "plain <b>text</b>";
-    QTest::newRow("one") << "Bob's page" << "Bob%.#.%s page";
-    QTest::newRow("only an apostrophe") << "'" << "%.#.%";
-    QTest::newRow("at both ends") << "'x'" << "%.#.%x%.#.%";
-    QTest::newRow("two adjacent") << "''" << "%.#.%%.#.%";
-    QTest::newRow("typed marker unchanged") << "%.#.%" << "%.#.%";
-    QTest::newRow("other quotes unchanged") << "\" ` \u2019 \u00b4" << "\" ` \u2019 \u00b4";
-    QTest::newRow("backslash escape unchanged") << "\\'" << "\\%.#.%";
-    QTest::newRow("beside non-BMP") << "\U0001F600'\U0001F600" << "\U0001F600%.#.%\U0001F600";
-    QTest::newRow("beside NUL") << QStringLiteral("a'") + QChar(0) + "'" << QStringLiteral("a%.#.%") + QChar(0) + "%.#.%";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no apostrophe") << "plain <b>text</b>"
+                                   << "plain <b>text</b>";
+    QTest::newRow("one") << "Bob's page"
+                         << "Bob%.#.%s page";
+    QTest::newRow("only an apostrophe") << "'"
+                                        << "%.#.%";
+    QTest::newRow("at both ends") << "'x'"
+                                  << "%.#.%x%.#.%";
+    QTest::newRow("two adjacent") << "''"
+                                  << "%.#.%%.#.%";
+    QTest::newRow("typed marker unchanged") << "%.#.%"
+                                            << "%.#.%";
+    QTest::newRow("other quotes unchanged") << "\" ` \u2019 \u00b4"
+                                            << "\" ` \u2019 \u00b4";
+    QTest::newRow("backslash escape unchanged") << "\\'"
+                                                << "\\%.#.%";
+    QTest::newRow("beside non-BMP") << "\U0001F600'\U0001F600"
+                                    << "\U0001F600%.#.%\U0001F600";
+    QTest::newRow("beside NUL") << QStringLiteral("a'") + QChar(0) + "'"
+                                << QStringLiteral("a%.#.%") + QChar(0) + "%.#.%";
 }
 
 void TestTextRoundTrip::encodeQuotes()
@@ -147,16 +194,25 @@ void TestTextRoundTrip::decodeQuotes_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("plain");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no marker") << "50% off_" << "50% off_";
-    QTest::newRow("one") << "Bob%.#.%s page" << "Bob's page";
-    QTest::newRow("two adjacent") << "%.#.%%.#.%" << "''";
-    QTest::newRow("partial markers stay") << "%.#. .#.% %.# %%.#." << "%.#. .#.% %.# %%.#.";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no marker") << "50% off_"
+                               << "50% off_";
+    QTest::newRow("one") << "Bob%.#.%s page"
+                         << "Bob's page";
+    QTest::newRow("two adjacent") << "%.#.%%.#.%"
+                                  << "''";
+    QTest::newRow("partial markers stay") << "%.#. .#.% %.# %%.#."
+                                          << "%.#. .#.% %.# %%.#.";
     // Occurrences do not overlap: the first marker wins and its tail is plain text.
-    QTest::newRow("overlapping") << "%.#.%.#.%" << "'.#.%";
-    QTest::newRow("percent before a marker") << "%%.#.%" << "%'";
-    QTest::newRow("marker in a longer run") << "%.#.%.#.%.#.%" << "'.#.'";
-    QTest::newRow("non-BMP around") << "\U0001F600%.#.%\U0001F600" << "\U0001F600'\U0001F600";
+    QTest::newRow("overlapping") << "%.#.%.#.%"
+                                 << "'.#.%";
+    QTest::newRow("percent before a marker") << "%%.#.%"
+                                             << "%'";
+    QTest::newRow("marker in a longer run") << "%.#.%.#.%.#.%"
+                                            << "'.#.'";
+    QTest::newRow("non-BMP around") << "\U0001F600%.#.%\U0001F600"
+                                    << "\U0001F600'\U0001F600";
 }
 
 void TestTextRoundTrip::decodeQuotes()
@@ -172,12 +228,17 @@ void TestTextRoundTrip::typedMarkersReadBackAsApostrophes_data()
     // existing libraries hold this form, so the marker stays and these texts change.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("readBack");
-    QTest::newRow("marker") << "use %.#.% here" << "use ' here";
-    QTest::newRow("marker beside apostrophe") << "'%.#.%'" << "'''";
+    QTest::newRow("marker") << "use %.#.% here"
+                            << "use ' here";
+    QTest::newRow("marker beside apostrophe") << "'%.#.%'"
+                                              << "'''";
     // The encoded apostrophe completes a marker with the typed text before it.
-    QTest::newRow("marker head before apostrophe") << "%.#.'" << "'.#.%";
-    QTest::newRow("marker tail after apostrophe") << "'.#.%" << "'.#.%";
-    QTest::newRow("percent before apostrophe") << "%'" << "%'";
+    QTest::newRow("marker head before apostrophe") << "%.#.'"
+                                                   << "'.#.%";
+    QTest::newRow("marker tail after apostrophe") << "'.#.%"
+                                                  << "'.#.%";
+    QTest::newRow("percent before apostrophe") << "%'"
+                                               << "%'";
 }
 
 void TestTextRoundTrip::typedMarkersReadBackAsApostrophes()
@@ -249,7 +310,8 @@ void TestTextRoundTrip::generatedTextsComeBack()
     for (int i = 1; i <= Rows; ++i) {
         const auto record = store.Item(i);
         QCOMPARE(record->Number(), i);
-        const auto raw = std::find_if(rows.begin(), rows.end(), [&](const probe::Row& r) { return r.uid == record->UID(); });
+        const auto raw =
+            std::find_if(rows.begin(), rows.end(), [&](const probe::Row& r) { return r.uid == record->UID(); });
         QVERIFY(raw != rows.end());
         const QString texts[] = {written[i - 1].first, written[i - 1].second};
         const QString stored[] = {raw->description, raw->text};

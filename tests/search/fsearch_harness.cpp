@@ -15,11 +15,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     TestLibrary library;
-    library.Create({{1, QStringLiteral("Header block"), QStringLiteral("<h1>x</h1>")},
-                    {2, QStringLiteral("Bob's page footer"), QStringLiteral("<p>Bob's page</p>")},
-                    {12, QStringLiteral("Page title"), QStringLiteral("<title>t</title>")},
-                    {120, QStringLiteral("Front page banner with a long description that runs on"), QStringLiteral("b")},
-                    {121, QStringLiteral("Image link"), QStringLiteral("<img>")}});
+    library.Create(
+        {{1, QStringLiteral("Header block"), QStringLiteral("<h1>x</h1>")},
+         {2, QStringLiteral("Bob's page footer"), QStringLiteral("<p>Bob's page</p>")},
+         {12, QStringLiteral("Page title"), QStringLiteral("<title>t</title>")},
+         {120, QStringLiteral("Front page banner with a long description that runs on"), QStringLiteral("b")},
+         {121, QStringLiteral("Image link"), QStringLiteral("<img>")}});
 
     QWidget owner;
     ShowHarnessOwner(owner);

@@ -63,10 +63,7 @@ struct Search {
             numbers << grid->CellText(row, 1);
         return numbers.join(QLatin1Char(','));
     }
-    QPoint CellCentre(int row, int column) const
-    {
-        return grid->CellRect(row, column).center();
-    }
+    QPoint CellCentre(int row, int column) const { return grid->CellRect(row, column).center(); }
 };
 
 void Type(QLineEdit* box, const QString& keys)
@@ -121,10 +118,7 @@ private:
     std::map<qint32, QString> mUid; // template number -> UID text
 };
 
-void TestFSearch::initTestCase()
-{
-    ui::MessageBox::SetAutoAnswer(true);
-}
+void TestFSearch::initTestCase() { ui::MessageBox::SetAutoAnswer(true); }
 
 void TestFSearch::init()
 {
@@ -143,13 +137,20 @@ void TestFSearch::controlsAreNamedAndSpoken_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("spoken");
-    QTest::newRow("number option") << "optNumber" << "Number:";
-    QTest::newRow("description option") << "optDescription" << "Description:";
-    QTest::newRow("number box") << "txtNumber" << "Number";
-    QTest::newRow("description box") << "txtDescription" << "Description";
-    QTest::newRow("grid") << "grdSearchGrid" << "Search results";
-    QTest::newRow("brand") << "Label1" << "Brevola";
-    QTest::newRow("picture") << "Image1" << "Flying figure";
+    QTest::newRow("number option") << "optNumber"
+                                   << "Number:";
+    QTest::newRow("description option") << "optDescription"
+                                        << "Description:";
+    QTest::newRow("number box") << "txtNumber"
+                                << "Number";
+    QTest::newRow("description box") << "txtDescription"
+                                     << "Description";
+    QTest::newRow("grid") << "grdSearchGrid"
+                          << "Search results";
+    QTest::newRow("brand") << "Label1"
+                           << "Brevola";
+    QTest::newRow("picture") << "Image1"
+                             << "Flying figure";
 }
 
 void TestFSearch::controlsAreNamedAndSpoken()
@@ -215,13 +216,20 @@ void TestFSearch::digitFilter_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
     const int none = Qt::NoModifier;
-    QTest::newRow("digit") << int(Qt::Key_5) << none << "5" << "15";
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "\b" << "";
-    QTest::newRow("letter") << int(Qt::Key_A) << none << "a" << "1";
-    QTest::newRow("blank") << int(Qt::Key_Space) << none << " " << "1";
-    QTest::newRow("minus") << int(Qt::Key_Minus) << none << "-" << "1";
-    QTest::newRow("decimal point") << int(Qt::Key_Period) << none << "." << "1";
-    QTest::newRow("ctrl+v pastes nothing") << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16" << "1";
+    QTest::newRow("digit") << int(Qt::Key_5) << none << "5"
+                           << "15";
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "\b"
+                               << "";
+    QTest::newRow("letter") << int(Qt::Key_A) << none << "a"
+                            << "1";
+    QTest::newRow("blank") << int(Qt::Key_Space) << none << " "
+                           << "1";
+    QTest::newRow("minus") << int(Qt::Key_Minus) << none << "-"
+                           << "1";
+    QTest::newRow("decimal point") << int(Qt::Key_Period) << none << "."
+                                   << "1";
+    QTest::newRow("ctrl+v pastes nothing") << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16"
+                                           << "1";
 }
 
 void TestFSearch::digitFilter()
@@ -241,11 +249,16 @@ void TestFSearch::descriptionSearch_data()
 {
     QTest::addColumn<QString>("term");
     QTest::addColumn<QString>("listed");
-    QTest::newRow("any case") << "page" << "7,120";
-    QTest::newRow("apostrophe") << "n's" << "7";
-    QTest::newRow("two matches") << "Sevent" << "17,70";
-    QTest::newRow("wildcard") << "S%y" << "70";
-    QTest::newRow("nothing") << "zebra" << "";
+    QTest::newRow("any case") << "page"
+                              << "7,120";
+    QTest::newRow("apostrophe") << "n's"
+                                << "7";
+    QTest::newRow("two matches") << "Sevent"
+                                 << "17,70";
+    QTest::newRow("wildcard") << "S%y"
+                              << "70";
+    QTest::newRow("nothing") << "zebra"
+                             << "";
 }
 
 void TestFSearch::descriptionSearch()

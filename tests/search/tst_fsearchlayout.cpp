@@ -30,8 +30,8 @@ void TestFSearchLayout::rules_data()
     QTest::newRow("designed + 600") << 8165.0 << 4695.0 << TwipsRect{120, 1260, 7815, 2895} << 6715.0
                                     << TwipsRect{7165, 60, 540, 450} << TwipsRect{4365, 60, 2895, 450};
     // Narrower than the offsets: sizes mirror, and the description column stops at zero.
-    QTest::newRow("narrow") << 1000.0 << 1500.0 << TwipsRect{120, 1260, 650, 300} << 0.0
-                            << TwipsRect{0, 60, 540, 450} << TwipsRect{2800, 60, 2895, 450};
+    QTest::newRow("narrow") << 1000.0 << 1500.0 << TwipsRect{120, 1260, 650, 300} << 0.0 << TwipsRect{0, 60, 540, 450}
+                            << TwipsRect{2800, 60, 2895, 450};
     QTest::newRow("grid just under the allowance") << 1449.0 << 1800.0 << TwipsRect{120, 1260, 1099, 0} << 0.0
                                                    << TwipsRect{449, 60, 540, 450} << TwipsRect{2351, 60, 2895, 450};
     QTest::newRow("half twips round") << 7565.5 << 4095.0 << TwipsRect{120, 1260, 7215.5, 2295} << 6116.0

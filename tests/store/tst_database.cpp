@@ -1,6 +1,6 @@
 #include "CTemplates.h"
-#include "Library.h"
 #include "Failure.h"
+#include "Library.h"
 #include "TestLibrary.h"
 
 #include <QFile>
@@ -136,8 +136,12 @@ void TestDatabase::descriptionSearch()
 {
     QFETCH(QString, term);
     QFETCH(QList<qint32>, found);
-    mLib->Create({{2, "Home page", "x"}, {1, "Bob's page", "x"}, {3, "ÜBER uns", "x"}, {4, "Footer", "x"},
-                  {5, "v1.2 notes", "x"}, {6, "5 \u212AW heater", "x"}});
+    mLib->Create({{2, "Home page", "x"},
+                  {1, "Bob's page", "x"},
+                  {3, "ÜBER uns", "x"},
+                  {4, "Footer", "x"},
+                  {5, "v1.2 notes", "x"},
+                  {6, "5 \u212AW heater", "x"}});
     QCOMPARE(Numbers(*Loaded(true, false, term)), found);
 }
 
@@ -230,8 +234,8 @@ void TestDatabase::badFilesAreLeftUntouched_data()
     QTest::newRow("zero bytes") << QByteArray() << "no such table";
     QTest::newRow("random bytes") << QByteArray("\x13\x77\x02garbage that is not a database", 33).repeated(200)
                                   << "not a database";
-    QTest::newRow("old format") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20).append(QByteArray(4076, '\x5a'))
-                                << "not a database";
+    QTest::newRow("old format")
+        << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20).append(QByteArray(4076, '\x5a')) << "not a database";
 }
 
 void TestDatabase::badFilesAreLeftUntouched()

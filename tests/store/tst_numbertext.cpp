@@ -75,7 +75,7 @@ private slots:
 private:
     QTemporaryDir mLocales;
     QByteArray mCommaLocale; // a locale whose decimal separator is the comma
-    QString mNoCommaLocale;  // why there is none
+    QString mNoCommaLocale; // why there is none
 };
 
 void TestNumberText::initTestCase()

@@ -120,7 +120,7 @@ void TestAccessibleRoles::decorationHasNoName()
     QDialog dialog;
     QLabel* picture = ui::NewFlyingFigureLabel(&dialog, QStringLiteral("Image1"));
     QCOMPARE(picture->accessibleName(), QStringLiteral("Flying figure")); // named for the program
-    QVERIFY(Iface(picture)->text(QAccessible::Name).isEmpty());           // not for the listener
+    QVERIFY(Iface(picture)->text(QAccessible::Name).isEmpty()); // not for the listener
     QVERIFY(Iface(picture)->text(QAccessible::Description).isEmpty());
 }
 

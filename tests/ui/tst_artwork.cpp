@@ -139,7 +139,8 @@ void TestArtwork::toolbarImagesHaveSharpVersions()
     const QImage shown = QIcon(file).pixmap(QSize(16, 16), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shown.size(), QSize(16, 16) * ratio);
     if (ratio == 2.0) {
-        const QImage dense = QImage(QStringLiteral(":/toolbar/%1@2x.png").arg(name)).convertToFormat(QImage::Format_ARGB32);
+        const QImage dense =
+            QImage(QStringLiteral(":/toolbar/%1@2x.png").arg(name)).convertToFormat(QImage::Format_ARGB32);
         QVERIFY(Near(shown, dense));
     }
 }

@@ -23,13 +23,20 @@ void TestCharacterFilter::keys_data()
     QTest::addColumn<bool>("focusMoves");
 
     const int none = Qt::NoModifier;
-    QTest::newRow("digit") << int(Qt::Key_7) << none << "7" << "127" << false;
-    QTest::newRow("letter") << int(Qt::Key_A) << none << "a" << "12" << false;
-    QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16" << "12" << false;
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "\b" << "1" << false;
-    QTest::newRow("delete key") << int(Qt::Key_Delete) << none << "\x7f" << "1" << false;
-    QTest::newRow("tab leaves the box") << int(Qt::Key_Tab) << none << "\t" << "12" << true;
-    QTest::newRow("shift+tab leaves the box") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "\t" << "12" << true;
+    QTest::newRow("digit") << int(Qt::Key_7) << none << "7"
+                           << "127" << false;
+    QTest::newRow("letter") << int(Qt::Key_A) << none << "a"
+                            << "12" << false;
+    QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16"
+                            << "12" << false;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "\b"
+                               << "1" << false;
+    QTest::newRow("delete key") << int(Qt::Key_Delete) << none << "\x7f"
+                                << "1" << false;
+    QTest::newRow("tab leaves the box") << int(Qt::Key_Tab) << none << "\t"
+                                        << "12" << true;
+    QTest::newRow("shift+tab leaves the box") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "\t"
+                                              << "12" << true;
 }
 
 void TestCharacterFilter::keys()

@@ -25,8 +25,8 @@ void TestGuarded::whatIsShown_data()
     QTest::newRow("failure") << 0 << "Cannot open the template library /x: the disk is full.";
     QTest::newRow("changed") << 1 << "The template was changed by another program.";
     QTest::newRow("fault") << 2 << "Internal error: vector::at\n\nThis is a fault in the program; please report it.";
-    QTest::newRow("not an exception") << 3
-                                      << "Internal error: an unknown exception.\n\nThis is a fault in the program; please report it.";
+    QTest::newRow("not an exception")
+        << 3 << "Internal error: an unknown exception.\n\nThis is a fault in the program; please report it.";
 }
 
 void TestGuarded::whatIsShown()

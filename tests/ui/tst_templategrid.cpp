@@ -128,9 +128,10 @@ void TestTemplateGrid::sortsDescriptionsInGenericOrder_data()
                                   << QStringList{".5", "+7", " 12 ", "999", "1e3"};
     QTest::newRow("texts without regard to case") << QStringList{"cherry", "Banana", "apple", "BANANA split"}
                                                   << QStringList{"apple", "Banana", "BANANA split", "cherry"};
-    QTest::newRow("same letters: capitals first") << QStringList{"abc", "ABC", "Abc"} << QStringList{"ABC", "Abc", "abc"};
-    QTest::newRow("numbers before texts") << QStringList{"zebra", "42", "Apple", "-1"}
-                                          << QStringList{"-1", "42", "Apple", "zebra"};
+    QTest::newRow("same letters: capitals first")
+        << QStringList{"abc", "ABC", "Abc"} << QStringList{"ABC", "Abc", "abc"};
+    QTest::newRow("numbers before texts")
+        << QStringList{"zebra", "42", "Apple", "-1"} << QStringList{"-1", "42", "Apple", "zebra"};
     QTest::newRow("mixed cells are texts") << QStringList{"12abc", "12", "inf", "nan", "0x10", "1,5"}
                                            << QStringList{"12", "0x10", "1,5", "12abc", "inf", "nan"};
     QTest::newRow("beyond ASCII") << QStringList{"Zebra", "über", "Über", "apfel"}
@@ -157,8 +158,9 @@ void TestTemplateGrid::sortMatchesGenericComparison()
     // Many cells made of the characters that matter: digits, signs, points,
     // exponents, blanks, letters in both cases, and letters whose case folding
     // is special (sharp s, dotted I, the Kelvin sign, a surrogate pair).
-    const QStringList pieces{"1", "2", "9", "0", "-", "+", ".", "e", "E", " ", "\u00A0", "a", "A", "b", "B", "z",
-                             "\u00DF", "\u0130", "i", "\u212A", "k", "K", "\U0001D49C", "%.#.%", "'"};
+    const QStringList pieces{"1", "2",      "9", "0", "-",          "+",     ".", "e",      "E",
+                             " ", "\u00A0", "a", "A", "b",          "B",     "z", "\u00DF", "\u0130",
+                             "i", "\u212A", "k", "K", "\U0001D49C", "%.#.%", "'"};
     QRandomGenerator random(20260101);
     QStringList cells;
     for (int i = 0; i < 3000; ++i) {

@@ -19,10 +19,10 @@ void TestTwipsDialog::outerSize_data()
     QTest::addColumn<QMargins>("ownerFrame");
     QTest::addColumn<QSize>("outer");
     // The editor opens 475 x 351 pixels inside (7125 x 5265 twips).
-    QTest::newRow("not framed yet: the owner's frame") << QSize(475, 351) << QMargins() << QMargins(1, 20, 1, 5)
-                                                       << QSize(477, 376);
-    QTest::newRow("framed: its own frame") << QSize(475, 351) << QMargins(2, 24, 2, 2) << QMargins(1, 20, 1, 5)
-                                           << QSize(479, 377);
+    QTest::newRow("not framed yet: the owner's frame")
+        << QSize(475, 351) << QMargins() << QMargins(1, 20, 1, 5) << QSize(477, 376);
+    QTest::newRow("framed: its own frame")
+        << QSize(475, 351) << QMargins(2, 24, 2, 2) << QMargins(1, 20, 1, 5) << QSize(479, 377);
     QTest::newRow("no window manager") << QSize(475, 351) << QMargins() << QMargins() << QSize(475, 351);
 }
 

@@ -78,7 +78,7 @@ QString LaunchProgram(const QString& program)
 const QStringList& KnownCalculators()
 {
     static const QStringList names = {
-        QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),    QStringLiteral("qalculate-gtk"),
+        QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),     QStringLiteral("qalculate-gtk"),
         QStringLiteral("galculator"),       QStringLiteral("mate-calc"), QStringLiteral("xcalc"),
     };
     return names;
@@ -97,8 +97,8 @@ Choice FindCalculator(const QString& searchPath)
 QString InstallAdvice(const QString& searchPath, const QString& desktop)
 {
     const QString package = desktop.split(QLatin1Char(':')).contains(QStringLiteral("KDE"))
-                                ? QStringLiteral("kcalc")
-                                : QStringLiteral("gnome-calculator");
+        ? QStringLiteral("kcalc")
+        : QStringLiteral("gnome-calculator");
     struct Tool {
         const char* program;
         const char* command;
@@ -117,7 +117,8 @@ QString InstallAdvice(const QString& searchPath, const QString& desktop)
             break;
         }
     }
-    return QStringLiteral("No calculator is installed.\n\n%1\n\nThe Calculator button starts the first of these it finds:\n\n    %2")
+    return QStringLiteral(
+               "No calculator is installed.\n\n%1\n\nThe Calculator button starts the first of these it finds:\n\n    %2")
         .arg(how, KnownCalculators().join(QStringLiteral(", ")));
 }
 

@@ -13,7 +13,7 @@ const QStringList& KnownCalculators();
 // The calculator to start: a program file found on the PATH, else an
 // installed desktop application of the Calculator category.
 struct Choice {
-    QString program;   // absolute path of the program file
+    QString program; // absolute path of the program file
     QString desktopId; // the desktop entry's file name
     bool Found() const { return !program.isEmpty() || !desktopId.isEmpty(); }
 };
