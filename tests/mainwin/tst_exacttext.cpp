@@ -1,5 +1,6 @@
 #include "CTemplates.h"
 #include "FAdd.h"
+#include "ForeignTexts.h"
 #include "LibraryProbe.h"
 #include "MessageBox.h"
 #include "TestLibrary.h"
@@ -7,6 +8,7 @@
 
 #include <QClipboard>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTextCursor>
 
 #include <csignal>
@@ -57,28 +59,7 @@ std::unique_ptr<FTessary> TestExactText::Open(const QString& literal)
     return OpenMainWindow();
 }
 
-void TestExactText::savedAsShown_data()
-{
-    QTest::addColumn<QString>("literal");
-    QTest::addColumn<QByteArray>("plain"); // the stored bytes with apostrophe markers read
-    QTest::newRow("CR LF") << "'<p>a</p>' || char(13, 10) || '<p>b</p>'" << QByteArray("<p>a</p>\r\n<p>b</p>");
-    QTest::newRow("lone CR") << "'a' || char(13) || 'b'" << QByteArray("a\rb");
-    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'"
-                            << QByteArray("a\xE2\x80\xA8"
-                                          "b");
-    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'"
-                            << QByteArray("a\xE2\x80\xA9"
-                                          "b");
-    QTest::newRow("no-break space") << "'a' || char(160) || 'b'"
-                                    << QByteArray("a\xC2\xA0"
-                                                  "b");
-    QTest::newRow("invalid UTF-8") << "CAST(X'3C623EFF80E23C2F623E' AS TEXT)" << QByteArray("<b>\xFF\x80\xE2</b>");
-    QTest::newRow("blob") << "X'3C623E00FF3C2F623E'" << QByteArray("<b>\0\xFF</b>", 9);
-    QTest::newRow("apostrophe without marker") << "'Bob''s page'" << QByteArray("Bob's page");
-    QTest::newRow("trailing CR LF") << "'end' || char(13, 10)" << QByteArray("end\r\n");
-    QTest::newRow("40,000 characters on one line")
-        << "replace(printf('%.40000c', 'x'), 'x', 'ab')" << QByteArray(80000, 'a').replace("aa", "ab");
-}
+void TestExactText::savedAsShown_data() { AddForeignTextRows(); }
 
 void TestExactText::savedAsShown()
 {
@@ -113,7 +94,10 @@ void TestExactText::copyAndPreviewGiveTheStoredText()
     const std::unique_ptr<FTessary> w = Open(literal);
     QGuiApplication::clipboard()->clear();
     Trigger(w.get(), FTessary::Command::Copy);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(plain));
+    // Every character, a leading byte order mark too (QString::fromUtf8 would drop it).
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString(utf8.decode(plain)));
     // The page is written before the browser is looked for, whether there is one or not.
     Trigger(w.get(), FTessary::Command::Preview);
     QCOMPARE(TestLibrary::FileBytes(mLib->Dir() + QStringLiteral("/Preview.html")), QByteArray("\xEF\xBB\xBF") + plain);

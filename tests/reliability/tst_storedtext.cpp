@@ -1,4 +1,5 @@
 #include "CTemplates.h"
+#include "ForeignTexts.h"
 #include "LibraryProbe.h"
 #include "Quotes.h"
 #include "TestLibrary.h"
@@ -21,29 +22,7 @@ private slots:
     void plainBytesAreTheStoredBytes();
 };
 
-void TestStoredText::untouchedTextKeepsItsBytes_data()
-{
-    // The value as an SQL literal, and its plain bytes (apostrophe markers read as apostrophes).
-    QTest::addColumn<QString>("literal");
-    QTest::addColumn<QByteArray>("plain");
-    QTest::newRow("CR LF") << "'a' || char(13, 10) || 'b'" << QByteArray("a\r\nb");
-    QTest::newRow("lone CR") << "'a' || char(13) || 'b'" << QByteArray("a\rb");
-    QTest::newRow("mixed line ends") << "'a' || char(13, 10) || 'b' || char(10) || 'c' || char(13)"
-                                     << QByteArray("a\r\nb\nc\r");
-    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'"
-                            << QByteArray("a\xE2\x80\xA8"
-                                          "b");
-    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'"
-                            << QByteArray("a\xE2\x80\xA9"
-                                          "b");
-    QTest::newRow("invalid UTF-8 as text") << "CAST(X'61FF80E2' AS TEXT)" << QByteArray("a\xFF\x80\xE2");
-    QTest::newRow("blob") << "X'3C623E00FF3C2F623E'" << QByteArray("<b>\0\xFF</b>", 9);
-    QTest::newRow("NUL inside text") << "CAST(X'610062' AS TEXT)" << QByteArray("a\0b", 3);
-    QTest::newRow("apostrophe without marker") << "'Bob''s page'" << QByteArray("Bob's page");
-    QTest::newRow("marker") << "'Bob%.#.%s page'" << QByteArray("Bob's page");
-    QTest::newRow("byte order mark") << "CAST(X'EFBBBF6869' AS TEXT)" << QByteArray("\xEF\xBB\xBFhi");
-    QTest::newRow("trailing blanks and tab") << "'  a' || char(9) || '  '" << QByteArray("  a\t  ");
-}
+void TestStoredText::untouchedTextKeepsItsBytes_data() { AddForeignTextRows(); }
 
 namespace {
 
