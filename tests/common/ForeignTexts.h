@@ -17,10 +17,17 @@ inline void AddForeignTextRows()
     QTest::newRow("mixed line ends") << "'a' || char(13, 10) || 'b' || char(10) || 'c' || char(13)"
                                      << QByteArray("a\r\nb\nc\r");
     QTest::newRow("trailing CR LF") << "'end' || char(13, 10)" << QByteArray("end\r\n");
-    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'" << QByteArray("a\xE2\x80\xA8" "b");
-    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'" << QByteArray("a\xE2\x80\xA9" "b");
-    QTest::newRow("no-break space") << "'a' || char(160) || 'b'" << QByteArray("a\xC2\xA0" "b");
-    QTest::newRow("invalid UTF-8 as text") << "CAST(X'3C623EFF80E23C2F623E' AS TEXT)" << QByteArray("<b>\xFF\x80\xE2</b>");
+    QTest::newRow("U+2028") << "'a' || char(8232) || 'b'"
+                            << QByteArray("a\xE2\x80\xA8"
+                                          "b");
+    QTest::newRow("U+2029") << "'a' || char(8233) || 'b'"
+                            << QByteArray("a\xE2\x80\xA9"
+                                          "b");
+    QTest::newRow("no-break space") << "'a' || char(160) || 'b'"
+                                    << QByteArray("a\xC2\xA0"
+                                                  "b");
+    QTest::newRow("invalid UTF-8 as text")
+        << "CAST(X'3C623EFF80E23C2F623E' AS TEXT)" << QByteArray("<b>\xFF\x80\xE2</b>");
     QTest::newRow("blob") << "X'3C623E00FF3C2F623E'" << QByteArray("<b>\0\xFF</b>", 9);
     QTest::newRow("NUL inside text") << "CAST(X'610062' AS TEXT)" << QByteArray("a\0b", 3);
     QTest::newRow("apostrophe without marker") << "'Bob''s page'" << QByteArray("Bob's page");
