@@ -249,43 +249,30 @@ bool FHexChart::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
+        // The keys a scrolled view answers, and the bar and step each takes.
+        struct KeyStep {
+            int key;
+            bool vertical;
+            QAbstractSlider::SliderAction action;
+        };
+        static const KeyStep steps[] = {
+            {Qt::Key_Up, true, QAbstractSlider::SliderSingleStepSub},
+            {Qt::Key_Down, true, QAbstractSlider::SliderSingleStepAdd},
+            {Qt::Key_PageUp, true, QAbstractSlider::SliderPageStepSub},
+            {Qt::Key_PageDown, true, QAbstractSlider::SliderPageStepAdd},
+            {Qt::Key_Home, true, QAbstractSlider::SliderToMinimum},
+            {Qt::Key_End, true, QAbstractSlider::SliderToMaximum},
+            {Qt::Key_Left, false, QAbstractSlider::SliderSingleStepSub},
+            {Qt::Key_Right, false, QAbstractSlider::SliderSingleStepAdd},
+        };
+        const int key = static_cast<QKeyEvent*>(event)->key();
         QScrollBar* bar = nullptr;
         QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up:
-            bar = VScroll1;
-            action = QAbstractSlider::SliderSingleStepSub;
-            break;
-        case Qt::Key_Down:
-            bar = VScroll1;
-            action = QAbstractSlider::SliderSingleStepAdd;
-            break;
-        case Qt::Key_PageUp:
-            bar = VScroll1;
-            action = QAbstractSlider::SliderPageStepSub;
-            break;
-        case Qt::Key_PageDown:
-            bar = VScroll1;
-            action = QAbstractSlider::SliderPageStepAdd;
-            break;
-        case Qt::Key_Home:
-            bar = VScroll1;
-            action = QAbstractSlider::SliderToMinimum;
-            break;
-        case Qt::Key_End:
-            bar = VScroll1;
-            action = QAbstractSlider::SliderToMaximum;
-            break;
-        case Qt::Key_Left:
-            bar = HScroll1;
-            action = QAbstractSlider::SliderSingleStepSub;
-            break;
-        case Qt::Key_Right:
-            bar = HScroll1;
-            action = QAbstractSlider::SliderSingleStepAdd;
-            break;
-        default: break;
-        }
+        for (const KeyStep& step : steps)
+            if (step.key == key) {
+                bar = step.vertical ? VScroll1 : HScroll1;
+                action = step.action;
+            }
         if (bar && bar->isVisible()) {
             bar->triggerAction(action);
             return true;

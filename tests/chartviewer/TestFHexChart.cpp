@@ -113,6 +113,34 @@ private slots:
         QTest::newRow("wheel over the chart") << "wheel" << 423;
     }
 
+    // From the keyboard the viewport scrolls as its vertical bar would: arrow step
+    // 169, page step 423, range 0 to 4230. The horizontal bar is hidden at the
+    // opening width, so Left and Right do nothing.
+    void keysScroll_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("position");
+        QTest::newRow("down") << 0 << int(Qt::Key_Down) << 169;
+        QTest::newRow("up") << 1000 << int(Qt::Key_Up) << 831;
+        QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << 423;
+        QTest::newRow("page up") << 1000 << int(Qt::Key_PageUp) << 577;
+        QTest::newRow("home") << 1000 << int(Qt::Key_Home) << 0;
+        QTest::newRow("end") << 0 << int(Qt::Key_End) << 4230;
+        QTest::newRow("right, no horizontal bar") << 1000 << int(Qt::Key_Right) << 1000;
+        QTest::newRow("a letter") << 1000 << int(Qt::Key_A) << 1000;
+    }
+    void keysScroll()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, position);
+        mV->setValue(start);
+        QTest::keyClick(mWindow->findChild<QFrame*>("Picture1"), Qt::Key(key));
+        QCOMPARE(mV->value(), position);
+        QCOMPARE(ChartPosition(*mWindow), Expected(0, -position));
+    }
+
     // The chart box's top is minus the bar's position.
     void scrolling()
     {
