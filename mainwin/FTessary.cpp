@@ -8,6 +8,7 @@
 #include "FSearch.h"
 #include "Failure.h"
 #include "Guarded.h"
+#include "LibraryConnection.h"
 #include "LinkLabel.h"
 #include "MessageBox.h"
 #include "NumberVerdict.h"
@@ -23,12 +24,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,6 +41,9 @@
 namespace {
 
 constexpr int DelayIntervalMs = 500;
+// How often the window looks whether another window or program wrote to the
+// library; network file systems tell no watcher, so the look is the rule.
+constexpr int FollowIntervalMs = 1000;
 constexpr double ToolbarHeight = 330;
 
 struct ToolbarButton {
@@ -95,6 +101,12 @@ FTessary::FTessary(QWidget* parent)
         if (mWaitLoop)
             mWaitLoop->quit();
     });
+
+    mFollow = new QTimer(this);
+    mFollow->setInterval(FollowIntervalMs);
+    connect(mFollow, &QTimer::timeout, this, [this] { FollowLibrary(); });
+    mWatcher = new QFileSystemWatcher(this);
+    connect(mWatcher, &QFileSystemWatcher::fileChanged, this, [this] { FollowLibrary(); });
 
     ui::ResizeClientTwips(this, DesignedClientWidth, DesignedClientHeight);
 }
@@ -353,9 +365,24 @@ void FTessary::RunCommand(Command command)
     if (mWaiting)
         return;
     ui::Guarded(this, [this, command] {
+        const bool actsOnList = command == Command::Search || command == Command::Add || command == Command::Delete
+            || command == Command::Change;
         // A reload that failed after a write left no collection: read the library again first.
-        if (!mTemplates && (command == Command::Add || command == Command::Delete || command == Command::Change))
+        if (!mTemplates && command != Command::Search && actsOnList) {
             Reload();
+        } else if (actsOnList) {
+            // Commands act on the library as it is, not on a list another program outdated.
+            const ShownNow shown = FollowIfChanged();
+            if (command == Command::Delete && shown == ShownNow::Changed) {
+                TellAboutOtherProgram(QStringLiteral("Cannot delete template number %1: another program changed it "
+                                                     "since it was shown. The fields now show it as the library "
+                                                     "holds it; delete it again if you still want to.")
+                                          .arg(mShown ? mShown->Number() : 0));
+                return;
+            }
+            if (command == Command::Delete && shown == ShownNow::Gone)
+                return;
+        }
         switch (command) {
         case Command::Search: SearchTemplates(); break;
         case Command::Add: AddTemplate(); break;
@@ -378,6 +405,88 @@ void FTessary::Reload()
     FillGrid();
     // Filling the list leaves its last row current; the callers select what they show.
     SelectRow(mGrid->Rows() - 1);
+    WatchLibraryFile();
+}
+
+void FTessary::WatchLibraryFile()
+{
+    // A file replaced by a rename is no longer watched: the new one is.
+    if (mTemplates && !mWatcher->files().contains(mTemplates->LibraryFile()))
+        mWatcher->addPath(mTemplates->LibraryFile());
+}
+
+FTessary::ShownNow FTessary::ReadLibraryAgain()
+{
+    const int sorted = mGrid->SortedColumn();
+    const int top = mGrid->TopRow();
+    const bool wasEmpty = mGrid->Rows() < 2;
+    const bool selected = mGrid->CurrentRow() > 0;
+    const std::shared_ptr<const CTemplate> shown = mShown;
+    Reload();
+    if (sorted != 0)
+        mGrid->SortByColumn(sorted);
+    mGrid->SetTopRow(top);
+    if (!shown || !selected) {
+        SelectRow(0);
+        // A library that was empty shows its first template, as at the start.
+        if (!shown && wasEmpty && mGrid->Rows() >= 2) {
+            SelectRow(1);
+            ShowSelectedTemplate();
+            SelectRow(1);
+        }
+        return ShownNow::Same;
+    }
+    const int row = mGrid->FindRow(0, QString::number(shown->UID()));
+    if (row == 0) {
+        // Nothing is selected, so no command acts on another template; the
+        // fields keep the texts the user was reading.
+        SelectRow(0);
+        return ShownNow::Gone;
+    }
+    SelectRow(row);
+    ShowSelectedTemplate();
+    SelectRow(row);
+    ScrollToSelected();
+    const bool same = mShown && mShown->Number() == shown->Number()
+        && mShown->StoredDescription() == shown->StoredDescription()
+        && mShown->StoredTemplate() == shown->StoredTemplate();
+    return same ? ShownNow::Same : ShownNow::Changed;
+}
+
+FTessary::ShownNow FTessary::FollowIfChanged()
+{
+    if (mWaiting || mFollowing)
+        return ShownNow::Same;
+    if (mTemplates && !mTemplates->ChangedSinceLoad())
+        return ShownNow::Same;
+    mFollowing = true;
+    const auto done = qScopeGuard([this] { mFollowing = false; });
+    const std::shared_ptr<const CTemplate> shown = mShown;
+    const ShownNow now = ReadLibraryAgain();
+    if (now == ShownNow::Gone)
+        TellAboutOtherProgram(QStringLiteral("Template number %1 (%2) was deleted by another program. Its texts stay "
+                                             "in the fields until you choose another template.\n\n%3")
+                                  .arg(shown->Number())
+                                  .arg(library::Quoted(shown->Description()), ReadAgain));
+    return now;
+}
+
+void FTessary::FollowLibrary()
+{
+    // Never under a dialog or a menu: the command that opened it reads the library as it needs.
+    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    if (!mTemplates) {
+        // A library that could not be read is tried again quietly: it may be back.
+        if (!mWaiting) {
+            try {
+                ReadLibraryAgain();
+            } catch (const Failure&) {
+            }
+        }
+        return;
+    }
+    ui::Guarded(this, [this] { FollowIfChanged(); });
 }
 
 void FTessary::PostWriteWait()
@@ -414,9 +523,7 @@ FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
     auto readAgain = [this] {
         try {
             // The list shows the library as it is now, and the fields the shown template as it is now.
-            const QString uid = mShown ? QString::number(mShown->UID()) : QString();
-            Reload();
-            SelectByUID(uid);
+            ReadLibraryAgain();
         } catch (const Failure& f) {
             ui::MessageBox::Error(this, f.Message());
         }
@@ -505,6 +612,13 @@ FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
                                       + QStringLiteral(" The editor opens again with your text: save it as a new "
                                                        "template, or cancel."));
                 continue;
+            case Failure::Kind::NumberTaken:
+                // Another program gave the number to a template while the editor was open.
+                readAgain();
+                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain
+                                      + QStringLiteral(" The editor opens again with your texts: choose another "
+                                                       "number."));
+                continue;
             case Failure::Kind::Plain:
                 // A failed write changes nothing in the library, so the list is still right.
                 ui::MessageBox::Error(this, said);
@@ -529,8 +643,21 @@ void FTessary::SearchTemplates()
 {
     FSearch search(this);
     search.exec();
-    if (search.SearchChoice())
-        SelectByUID(search.UID());
+    if (search.SearchChoice()) {
+        // The search read the library as it is; the list must too before it selects.
+        const QString uid = search.UID();
+        FollowIfChanged();
+        if (mGrid->FindRow(0, uid) == 0 && mTemplates)
+            ReadLibraryAgain();
+        if (mGrid->FindRow(0, uid) == 0) {
+            SelectRow(0);
+            TellAboutOtherProgram(QStringLiteral("The template you chose is no longer in the library: another program "
+                                                 "deleted it since the search found it.\n\n")
+                                  + ReadAgain);
+        } else {
+            SelectByUID(uid);
+        }
+    }
     ScrollToSelected();
 }
 
@@ -694,6 +821,25 @@ bool FTessary::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void FTessary::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, [this] { FollowLibrary(); });
+}
+
+void FTessary::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    mFollow->start();
+}
+
+void FTessary::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    mFollow->stop();
 }
 
 void FTessary::closeEvent(QCloseEvent* event)

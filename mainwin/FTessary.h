@@ -11,6 +11,7 @@ class CTemplates;
 class LinkLabel;
 class QAction;
 class QEventLoop;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -53,9 +54,17 @@ public:
     void SelectByNumber(const QString& number);
     void ScrollToSelected();
 
+    // Reads the library again when another window or program wrote to it since
+    // the list was read, keeping the sort and the shown template; the window
+    // does this by itself on activation, before commands and every second.
+    void FollowLibrary();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -86,6 +95,16 @@ private:
     void OpenWebSite();
 
     void Reload();
+    // What became of the shown template when the library was read again.
+    enum class ShownNow { Same, Changed, Gone };
+    // Reads the library again as the user left the list: the same sort, the
+    // shown template selected and shown as the library now holds it. When it is
+    // gone, nothing is selected and the fields keep its texts.
+    ShownNow ReadLibraryAgain();
+    // After another program's writes: read again if needed; says so when the
+    // shown template is gone. How the library changed, for the command that asked.
+    ShownNow FollowIfChanged();
+    void WatchLibraryFile();
     void PostWriteWait();
     // After an add or change: the wait, then the library read anew. False when
     // the window was closed meanwhile.
@@ -109,7 +128,10 @@ private:
     bool mDelayDone = false;
     bool mWaiting = false;
     bool mClosing = false;
+    bool mFollowing = false;
     QEventLoop* mWaitLoop = nullptr;
+    QTimer* mFollow = nullptr; // the once-a-second look at the library
+    QFileSystemWatcher* mWatcher = nullptr;
 
     QToolBar* mToolbar = nullptr;
     QLabel* mNumberLabel = nullptr;

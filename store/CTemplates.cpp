@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 
@@ -110,10 +111,20 @@ CTemplates::CTemplates(QString libraryPath)
 
 CTemplates::~CTemplates() = default;
 
+CTemplates::FileIdentity CTemplates::IdentityOf(const QString& path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 void CTemplates::Open()
 {
     const QString cannot = QStringLiteral("Cannot open the template library %1: ").arg(mPath);
     mDb = library::Open(mPath, cannot);
+    mLoadedVersion.reset();
     try {
         RegisterDescriptionMatch(mDb->getHandle());
     } catch (const SQLite::Exception& e) {
@@ -121,10 +132,37 @@ void CTemplates::Open()
         throw Failure(cannot + library::Reason(e));
     }
     // The connection holds the file it opened; a write checks that the path still names it.
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(mPath).constData(), &st) == 0)
-        mFile = {quint64(st.st_dev), quint64(st.st_ino)};
+    mFile = IdentityOf(mPath);
+}
+
+namespace {
+
+// The engine's count of commits by other connections, which moves with each of them.
+std::optional<qint64> DataVersion(sqlite3* db)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &raw, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(raw, sqlite3_finalize);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(raw, 0);
+}
+
+} // namespace
+
+bool CTemplates::ChangedSinceLoad() const
+{
+    if (!mDb)
+        return false;
+    if (IdentityOf(mPath) != mFile || !mLoadedVersion)
+        return true;
+    // While another program commits, the answer is not known yet, and the next look finds it.
+    sqlite3* db = mDb->getHandle();
+    sqlite3_busy_handler(db, nullptr, nullptr);
+    const auto now = DataVersion(db);
+    library::WaitForLocks(*mDb, library::BusyTimeoutMs);
+    return now && *now != *mLoadedVersion;
 }
 
 void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearchTerm, Columns columns)
@@ -175,6 +213,9 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
         }
         if (bound != SQLITE_OK)
             throw SQLite::Exception(db, bound);
+        // Read before the rows: a write between the two makes the next look read
+        // the library once more, never miss a change.
+        mLoadedVersion = DataVersion(db);
         FillCollection(raw, columns);
     } catch (const SQLite::Exception& e) {
         throw Failure(
@@ -376,17 +417,21 @@ SQLite::Database& CTemplates::Connection(const QString& purpose) const
 
 void CTemplates::Write(const QString& purpose, const std::function<void(SQLite::Database&)>& work)
 {
-    auto& db = Connection(purpose);
+    Connection(purpose);
     // A library restored from a backup or swapped by a sync tool is another file: its rows
     // are not the ones this collection read.
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(mPath).constData(), &st) != 0
-        || FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != mFile)
+    if (IdentityOf(mPath) != mFile)
         throw Failure(QStringLiteral("Cannot %1: the library file %2 was deleted or replaced by another program since "
                                      "it was read.")
                           .arg(purpose, mPath),
                       Failure::Kind::Replaced);
+    // A library that could only be read when it was opened (a read-only mount, a
+    // file mode) may be writable now: a fresh connection sees that, the old one never does.
+    // The new connection counts other programs' writes from another baseline, so
+    // the next look reads the library again.
+    if (sqlite3_db_readonly(mDb->getHandle(), "main") == 1)
+        Open();
+    auto& db = *mDb;
     try {
         // Immediate: no other program can write between the check of a row and the write.
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -395,6 +440,23 @@ void CTemplates::Write(const QString& purpose, const std::function<void(SQLite::
     } catch (const SQLite::Exception& e) {
         throw WriteFailure(QStringLiteral("Cannot %1").arg(purpose), mPath, e);
     }
+}
+
+void CTemplates::ExpectNumberFree(SQLite::Database& db, qint32 number, std::optional<qint32> exceptUid,
+                                  const QString& purpose) const
+{
+    SQLite::Statement taken(db, "SELECT count(*) FROM Kovell WHERE Template_Number = ? AND (? IS NULL OR UID <> ?)");
+    taken.bind(1, number);
+    if (exceptUid) {
+        taken.bind(2, *exceptUid);
+        taken.bind(3, *exceptUid);
+    }
+    taken.executeStep();
+    if (taken.getColumn(0).getInt64() > 0)
+        throw Failure(QStringLiteral("Cannot %1 in the library %2: another template has the number %3 now.")
+                          .arg(purpose, mPath)
+                          .arg(number),
+                      Failure::Kind::NumberTaken);
 }
 
 void CTemplates::ExpectUnchanged(SQLite::Database& db, const CTemplate& shown, const QString& purpose) const
@@ -491,6 +553,8 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
     const qint32 number = *NumberToWrite(numberText, QStringLiteral("add the template"));
     const QString purpose = QStringLiteral("add template number %1").arg(number);
     Write(purpose, [&](SQLite::Database& db) {
+        // Checked inside the write: no other program can take the number before it is ours.
+        ExpectNumberFree(db, number, std::nullopt, purpose);
         SQLite::Statement insert(db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
         insert.bind(1, number);
         insert.bind(2, Utf8(EncodeQuotes(description)));
@@ -499,6 +563,7 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
         // A table that does not give the new row a UID of its own would leave a row no
         // collection can read, and every later start would refuse the whole library.
         bool readable = false;
+        std::optional<qint64> newUid;
         try {
             SQLite::Statement check(db,
                                     "SELECT UID, (SELECT count(*) FROM Kovell AS other WHERE other.UID = Kovell.UID) "
@@ -506,12 +571,16 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
             check.bind(1, static_cast<int64_t>(db.getLastInsertRowid()));
             if (check.executeStep()) {
                 const SQLite::Column uid = check.getColumn(0);
-                readable = uid.getType() == SQLITE_INTEGER && uid.getInt64() == qint32(uid.getInt64())
-                    && check.getColumn(1).getInt64() == 1;
+                if (uid.getType() == SQLITE_INTEGER)
+                    newUid = uid.getInt64();
+                readable = newUid && *newUid == qint32(*newUid) && check.getColumn(1).getInt64() == 1;
             }
         } catch (const SQLite::Exception&) {
             readable = false; // a table without row ids
         }
+        // The engine counts on past the largest UID the programs can read.
+        if (!readable && newUid && *newUid > std::numeric_limits<qint32>::max())
+            throw Failure(QStringLiteral("Cannot %1 to the library %2: %3").arg(purpose, mPath, library::UidsUsedUp()));
         if (!readable)
             throw Failure(QStringLiteral("Cannot %1 to the library %2: its table Kovell does not give a new template a "
                                          "UID of its own (the column UID is not INTEGER PRIMARY KEY), so the template "
@@ -543,6 +612,9 @@ void CTemplates::UpdateTemplate(const CTemplate& shown, const QString& numberTex
     const QString purpose = QStringLiteral("change template number %1").arg(shown.Number());
     Write(purpose, [&](SQLite::Database& db) {
         ExpectUnchanged(db, shown, purpose);
+        // A template keeps its own number even where another program gave it to a second row too.
+        if (number != shown.Number())
+            ExpectNumberFree(db, number, shown.UID(), purpose);
         SQLite::Statement update(db,
                                  "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
         update.bind(1, number);

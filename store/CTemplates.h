@@ -95,6 +95,14 @@ public:
 
     const QString& LibraryFile() const { return mPath; }
 
+    // Whether another window or program wrote to the library since this
+    // collection's Load, or the file was replaced: then the collection no longer
+    // shows the library as it is. Cheap enough to ask before every command and
+    // every second. False for a collection that was never loaded. It never
+    // waits: while another program commits it answers false, and a later look
+    // finds the change (a write checks the row and the number itself).
+    bool ChangedSinceLoad() const;
+
 private:
     struct FileIdentity {
         quint64 device = 0;
@@ -115,6 +123,10 @@ private:
     // Runs one write in a transaction that holds the library against other
     // writers from its first statement, on the file this collection read.
     void Write(const QString& purpose, const std::function<void(SQLite::Database&)>& work);
+    // Fails with Kind::NumberTaken when a row other than exceptUid has the number.
+    void ExpectNumberFree(SQLite::Database& db, qint32 number, std::optional<qint32> exceptUid,
+                          const QString& purpose) const;
+    static FileIdentity IdentityOf(const QString& path);
     // Fails unless the row with the record's UID still holds the record's values.
     void ExpectUnchanged(SQLite::Database& db, const CTemplate& shown, const QString& purpose) const;
 
@@ -148,4 +160,7 @@ private:
     UidIndex mIndex;
     std::unique_ptr<SQLite::Database> mDb;
     FileIdentity mFile; // the file the connection holds
+    // The engine's count of other connections' commits, as it was at the Load;
+    // none once the connection was opened again (another baseline).
+    std::optional<qint64> mLoadedVersion;
 };

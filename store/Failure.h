@@ -17,6 +17,7 @@ public:
         Changed, // the row no longer holds what was shown: read the library again
         Deleted, // the row is gone: read the library again
         Replaced, // the library file was replaced since it was read: read it again and retry
+        NumberTaken, // another template has the number now: read the library again, keep the typed texts
     };
 
     explicit Failure(QString message, Kind kind = Kind::Plain)

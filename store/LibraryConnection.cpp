@@ -24,6 +24,15 @@ QString Quoted(const QString& value)
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
+QString UidsUsedUp()
+{
+    return QStringLiteral(
+        "the library has used up the UIDs a template can have (the next one would be beyond 2147483647), so a new "
+        "template could not be read back. Nothing was written. A copy of the library gives every template a fresh "
+        "UID: tessary-cli export --format json all.json, then tessary-cli --library new.mdb create and "
+        "tessary-cli --library new.mdb import all.json.");
+}
+
 QString Reason(const SQLite::Exception& e)
 {
     const QString engine = QString::fromUtf8(e.what());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <utility>
 
 namespace ui {
 
@@ -9,6 +10,7 @@ namespace {
 QList<MessageBox::Answer> gQueue;
 bool gAuto = false;
 QList<MessageBox::Shown> gShown;
+std::function<void()> gWhileShown;
 
 QMessageBox::StandardButton ToButton(MessageBox::Answer a)
 {
@@ -39,6 +41,8 @@ MessageBox::Answer MessageBox::Ask(QWidget* parent, const Shown& box, QList<Answ
     // Only a test that answers the boxes keeps a record of them.
     if (gAuto || !gQueue.isEmpty()) {
         gShown.append(box);
+        if (auto act = std::exchange(gWhileShown, {}))
+            act();
         return gQueue.isEmpty() ? defaultAnswer : gQueue.takeFirst();
     }
 
@@ -81,6 +85,9 @@ void MessageBox::ClearShown()
 {
     gShown.clear();
     gQueue.clear();
+    gWhileShown = {};
 }
+
+void MessageBox::WhileNextIsShown(std::function<void()> act) { gWhileShown = std::move(act); }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -37,6 +38,9 @@ public:
     static void SetAutoAnswer(bool on);
     static const QList<Shown>& ShownBoxes();
     static void ClearShown();
+    // Runs once, while the next box a test answers is up: what happens while the
+    // user reads a question (another program writing, say).
+    static void WhileNextIsShown(std::function<void()> act);
 
 private:
     static Answer Ask(QWidget* parent, const Shown& box, QList<Answer> buttons, Answer defaultAnswer);

@@ -135,6 +135,7 @@ void TemplateGridModel::SetRows(std::shared_ptr<const GridRows> rows)
     beginResetModel();
     mRows = std::move(rows);
     mOrder.clear();
+    mSortedColumn = -1;
     endResetModel();
 }
 
@@ -163,6 +164,7 @@ void TemplateGridModel::SortByColumn(int column)
             order[size_t(r)] = Source(keys[size_t(r)].row);
     }
     mOrder = std::move(order);
+    mSortedColumn = column;
     emit layoutChanged();
 }
 
@@ -343,6 +345,15 @@ void TemplateGrid::SortByColumn(int column)
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+int TemplateGrid::SortedColumn() const
+{
+    switch (mModel->SortedColumn()) {
+    case TemplateGridModel::NumberColumn: return 1;
+    case TemplateGridModel::DescriptionColumn: return 2;
+    default: return 0;
+    }
+}
+
 void TemplateGrid::SetColumnWidths()
 {
     setColumnWidth(1, ToPixels(NumberColumnTwips));
@@ -371,6 +382,19 @@ bool TemplateGrid::eventFilter(QObject* watched, QEvent* event)
         emit HeaderPressed(at == TemplateGridModel::NumberColumn ? 1 : 2);
     }
     return QTableView::eventFilter(watched, event);
+}
+
+void TemplateGrid::focusInEvent(QFocusEvent* event)
+{
+    // The view makes its first row current when it gets the focus without a current
+    // row; in a template list that would show, and offer to delete, a template
+    // nobody chose. Without a current row the list keeps none until a key or
+    // click chooses one.
+    const bool none = !currentIndex().isValid();
+    const QSignalBlocker quiet(this);
+    QTableView::focusInEvent(event);
+    if (none && currentIndex().isValid())
+        selectionModel()->clearCurrentIndex();
 }
 
 void TemplateGrid::keyPressEvent(QKeyEvent* event)

@@ -68,6 +68,8 @@ public:
     // generic order: cells that read as numbers by value and before texts, texts
     // as text without regard to case. Rows that compare equal keep their order.
     void SortByColumn(int column);
+    // The column of the last sort; -1 while the rows are in their first order.
+    int SortedColumn() const { return mSortedColumn; }
 
     int RowCount() const { return mRows ? mRows->Count() : 0; }
     qint32 Uid(int row) const { return mRows->Uid(Source(row)); }
@@ -84,6 +86,7 @@ private:
 
     std::shared_ptr<const GridRows> mRows;
     std::vector<int> mOrder; // shown row -> row of mRows; empty while in the first order
+    int mSortedColumn = -1;
 };
 
 // Whether a comes before b in the generic order the list sorts by.
@@ -129,6 +132,9 @@ public:
 
     // Ascending sort of the data rows on column 1 (numbers) or 2 (descriptions).
     void SortByColumn(int column);
+    // The column (1 or 2) the rows were last sorted on; 0 while they are in the
+    // order they were given in.
+    int SortedColumn() const;
 
     // Column 1 keeps its width; column 2 takes the grid's width less the allowance.
     void SetColumnWidths();
@@ -149,6 +155,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -70,21 +70,20 @@ void TestSharedWindows::changeOverANewerVersion()
     mLib->Create({{1, "one", "first text"}, {2, "two", "second text"}});
     auto a = OpenMainWindow();
     auto b = OpenMainWindow();
-
-    // Window B changes template 1's text and saves.
-    b->SelectByNumber(QStringLiteral("1"));
-    WhenModal<FAdd> bEdits([](FAdd* dlg) {
-        TextBox(dlg)->setPlainText(QStringLiteral("B's newer text"));
-        Press(dlg, "cmdSave");
-    });
-    Trigger(b.get(), FTessary::Command::Change);
-    QVERIFY(bEdits.Ran());
-
-    // Window A, whose list was read before, edits only the description.
     a->SelectByNumber(QStringLiteral("1"));
+    b->SelectByNumber(QStringLiteral("1"));
+
+    // While window A's editor is open, window B changes template 1's text and saves.
     QString caption, reopenedDescription, reopenedText;
-    std::optional<WhenModal<FAdd>> reopened;
+    std::optional<WhenModal<FAdd>> bEdits, reopened;
     WhenModal<FAdd> aEdits([&](FAdd* dlg) {
+        bEdits.emplace([](FAdd* theirs) {
+            TextBox(theirs)->setPlainText(QStringLiteral("B's newer text"));
+            Press(theirs, "cmdSave");
+        });
+        Trigger(b.get(), FTessary::Command::Change);
+        QVERIFY(bEdits->Ran());
+        // A edits only the description.
         reopened.emplace([&](FAdd* again) {
             caption = again->windowTitle();
             reopenedDescription = Box(again, 1)->text();
@@ -119,14 +118,15 @@ void TestSharedWindows::changeOfADeletedTemplateCanBeAdded()
     mLib->Create({{1, "one", "first text"}, {2, "two", "second text"}});
     auto a = OpenMainWindow();
     auto b = OpenMainWindow();
-    b->SelectByNumber(QStringLiteral("1"));
-    Trigger(b.get(), FTessary::Command::Delete); // the question is answered OK
-    QCOMPARE(mLib->RowCount(), 1);
-
     a->SelectByNumber(QStringLiteral("1"));
+    b->SelectByNumber(QStringLiteral("1"));
+
+    // Window B deletes template 1 while window A's editor is open on it.
     QString caption, number, description, text;
     std::optional<WhenModal<FAdd>> reopened;
     WhenModal<FAdd> aEdits([&](FAdd* dlg) {
+        Trigger(b.get(), FTessary::Command::Delete); // the question is answered OK
+        QCOMPARE(mLib->RowCount(), 1);
         reopened.emplace([&](FAdd* again) {
             caption = again->windowTitle();
             number = Box(again, 0)->text();
@@ -176,10 +176,15 @@ void TestSharedWindows::deleteOfAChangedTemplateIsRefused()
                  "INSERT INTO Kovell VALUES (2, 2, 'two', 'second text')"});
     auto a = OpenMainWindow();
     a->SelectByNumber(QStringLiteral("2"));
-    OtherProgram(mLib->Path(), other);
-    const auto rows = probe::Rows(mLib->Path());
+    // The other program writes while the user reads the question.
+    QList<probe::Row> rows;
+    ui::MessageBox::WhileNextIsShown([&] {
+        OtherProgram(mLib->Path(), other);
+        rows = probe::Rows(mLib->Path());
+    });
 
     Trigger(a.get(), FTessary::Command::Delete);
+    QVERIFY(!rows.isEmpty());
     QVERIFY(probe::Rows(mLib->Path()) == rows);
     QVERIFY2(LastSaid().contains(QStringLiteral("another program changed it since it was shown")),
              qPrintable(LastSaid()));
@@ -206,21 +211,28 @@ void TestSharedWindows::replacedLibraryIsReadAgainOnce()
     mLib->Create({{1, "one", "first text"}, {2, "two", "second text"}});
     auto a = OpenMainWindow();
     a->SelectByNumber(QStringLiteral("1"));
-    const QString backup = mLib->Dir() + QStringLiteral("/backup.mdb");
-    QVERIFY(QFile::copy(mLib->Path(), backup));
-    OtherProgram(backup,
-                 QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) VALUES (5, 'five', 'x')"));
-    QVERIFY(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(mLib->Path()).constData()) == 0);
+    auto restoreBackup = [&] {
+        const QString backup = mLib->Dir() + QStringLiteral("/backup.mdb");
+        QVERIFY(QFile::copy(mLib->Path(), backup));
+        OtherProgram(
+            backup,
+            QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) VALUES (5, 'five', 'x')"));
+        QVERIFY(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(mLib->Path()).constData()) == 0);
+    };
 
+    // The backup is restored while the editor is open, or while the delete question is up.
     std::optional<WhenModal<FAdd>> editor;
     if (FTessary::Command(command) != FTessary::Command::Delete)
-        editor.emplace([](FAdd* dlg) {
+        editor.emplace([&](FAdd* dlg) {
+            restoreBackup();
             if (Box(dlg, 0)->text() != QStringLiteral("1"))
                 Box(dlg, 0)->setText(QStringLiteral("9"));
             Box(dlg, 1)->setText(QStringLiteral("typed"));
             TextBox(dlg)->setPlainText(QStringLiteral("typed text"));
             Press(dlg, "cmdSave");
         });
+    else
+        ui::MessageBox::WhileNextIsShown(restoreBackup);
     Trigger(a.get(), FTessary::Command(command));
     QVERIFY(!editor || editor->Ran());
 
