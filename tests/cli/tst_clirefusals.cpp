@@ -44,6 +44,8 @@ private slots:
     void nothingIsWrittenToAFileThatIsNoLibrary_data();
     void nothingIsWrittenToAFileThatIsNoLibrary();
     void folderExportLeavesForeignFilesAlone();
+    void noRowGetsAUidTheProgramsCannotRead_data();
+    void noRowGetsAUidTheProgramsCannotRead();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -263,6 +265,72 @@ void TestCliRefusals::folderExportLeavesForeignFilesAlone()
     QCOMPARE(RunCli({"--library", mLibrary, "delete", "1"}).exitCode, 0);
     QCOMPARE(RunCli({"--library", mLibrary, "export", earlier}).exitCode, 0);
     QVERIFY(!probe::Bytes(earlier).contains("\"number\":1,"));
+}
+
+void TestCliRefusals::noRowGetsAUidTheProgramsCannotRead_data()
+{
+    QTest::addColumn<QStringList>("setup"); // statements on the library of templates 1 and 2
+    QTest::addColumn<bool>("addTakesOne");
+    QTest::addColumn<qint64>("addedUid"); // the UID the one added template gets, when it is taken
+
+    const QString last = QStringLiteral("INSERT INTO Kovell (UID, Template_Number, Description, Template) "
+                                        "VALUES (%1, 3, 'Last', 'l')");
+    QTest::newRow("the last UID taken") << QStringList{last.arg(2147483647)} << false << qint64(0);
+    // AUTOINCREMENT never hands a deleted row's UID out again.
+    QTest::newRow("the last UID taken and deleted")
+        << QStringList{last.arg(2147483647), "DELETE FROM Kovell WHERE UID = 2147483647"} << false << qint64(0);
+    QTest::newRow("the counter at the last UID")
+        << QStringList{"UPDATE sqlite_sequence SET seq = 2147483647 WHERE name = 'Kovell'"} << false << qint64(0);
+    QTest::newRow("without AUTOINCREMENT")
+        << QStringList{"DROP TABLE Kovell",
+                       "CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
+                       "Template TEXT)",
+                       last.arg(2147483647)}
+        << false << qint64(0);
+    // At the end of its own range the engine would say the disk is full.
+    QTest::newRow("the engine's last UID")
+        << QStringList{last.arg(Q_INT64_C(9223372036854775807))} << false << qint64(0);
+    // One more fits: add takes it, and of two imported templates the second has none.
+    QTest::newRow("one UID left") << QStringList{last.arg(2147483646)} << true << qint64(2147483647);
+}
+
+void TestCliRefusals::noRowGetsAUidTheProgramsCannotRead()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, addTakesOne);
+    QFETCH(qint64, addedUid);
+    probe::Exec(mLibrary, setup);
+    const QByteArray original = probe::Bytes(mLibrary);
+    const QString json = mDir->filePath("in.json");
+    probe::WriteBytes(json, Json(GoodEntries(2, 10).chopped(1)));
+    const QString text = mDir->filePath("t.html");
+    probe::WriteBytes(text, "<p>new</p>");
+    const QStringList entries = probe::Entries(mDir->path());
+
+    const QStringList add{"--library", mLibrary, "add", "--description", "New", "--file", text};
+    const QStringList import{"--library", mLibrary, "import", json};
+    for (const QStringList& command : {add, import}) {
+        const bool taken = addTakesOne && command == add;
+        const CliResult result = RunCli(command);
+        QCOMPARE(probe::Entries(mDir->path()), entries); // no journal left behind
+        if (taken) {
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(probe::Rows(mLibrary).last().uid, addedUid);
+            QCOMPARE(RunCli({"--library", mLibrary, "check"}).exitCode, 0);
+            probe::WriteBytes(mLibrary, original);
+            continue;
+        }
+        QCOMPARE(result.exitCode, 1);
+        const QString err = QString::fromUtf8(result.err);
+        QVERIFY2(
+            err.contains("Cannot add to the library " + mLibrary + ": it has used up the UIDs a template can have"),
+            result.err.constData());
+        QVERIFY2(err.contains("Nothing was written. A copy of the library with fresh UIDs"), result.err.constData());
+        QVERIFY2(err.contains("tessary-cli --library " + mLibrary + " export all.json"), result.err.constData());
+        QVERIFY2(result.err.count('\n') == 1, result.err.constData());
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY(probe::Bytes(mLibrary) == original);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliRefusals)
