@@ -68,7 +68,7 @@ QString ProgramHelp()
                 "  --version           Show the program's version.\n\n"
                 "Run 'tessary-cli COMMAND --help' for a command's options.\n"
                 "Exit codes: 0 done; 1 refused or invalid input, with a message that says what and why; 2 a wrong "
-                "command line.\n")
+                "command line; 3 an internal error, a fault in tessary-cli itself.\n")
                 .arg(LibraryPath());
     return text;
 }
@@ -161,8 +161,12 @@ int RunCli(const QStringList& arguments)
         console::Message(e.Message());
         code = exitcode::Refused;
     } catch (const std::exception& e) {
+        // A fault of ours: a script must not take it for a refusal of what it gave.
         console::Message(QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what())));
-        code = exitcode::Refused;
+        code = exitcode::Internal;
+    } catch (...) {
+        console::Message(QStringLiteral("internal error: an unknown exception"));
+        code = exitcode::Internal;
     }
     // Data that did not reach standard output is a failure, said once.
     if (!console::Flush() && code == exitcode::Done) {
