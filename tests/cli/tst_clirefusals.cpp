@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +48,8 @@ private slots:
     void folderExportLeavesForeignFilesAlone();
     void noRowGetsAUidTheProgramsCannotRead_data();
     void noRowGetsAUidTheProgramsCannotRead();
+    void aProgramFolderWhoseNameIsNoTextIsRefused_data();
+    void aProgramFolderWhoseNameIsNoTextIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -331,6 +335,85 @@ void TestCliRefusals::noRowGetsAUidTheProgramsCannotRead()
         QCOMPARE(result.out, QByteArray());
         QVERIFY(probe::Bytes(mLibrary) == original);
     }
+}
+
+void TestCliRefusals::aProgramFolderWhoseNameIsNoTextIsRefused_data()
+{
+    QTest::addColumn<QString>("folder"); // the name as a printf format, where \377 is the byte 0xFF
+    QTest::addColumn<QStringList>("arguments"); // DIR: the test's folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("said"); // a part of standard error, or of standard output on success
+    QTest::addColumn<QByteArray>("held"); // what the program's folder holds afterwards (ls -A)
+
+    const QByteArray refusal = "tessary-cli: Cannot use the folder DIR/bad \\xFF name, which holds the program: its "
+                               "name is not valid text (UTF-8)";
+    const QByteArray alone = "tessary-cli\n";
+    QTest::newRow("0xFF: create") << "bad \\377 name" << QStringList{"create"} << 1 << refusal << alone;
+    QTest::newRow("0xFF: list") << "bad \\377 name" << QStringList{"list"} << 1 << refusal << alone;
+    QTest::newRow("0xFF: add") << "bad \\377 name" << QStringList{"add", "--description", "d", "--file", "DIR/t"} << 1
+                               << refusal << alone;
+    // Nothing needs the folder's name: a library named on the command line, the help.
+    QTest::newRow("0xFF: another library") << "bad \\377 name" << QStringList{"--library", "DIR/lib.mdb", "list"} << 0
+                                           << QByteArray("1\tOne\n2\tTwo\n") << alone;
+    QTest::newRow("0xFF: help") << "bad \\377 name" << QStringList{"--help"} << 0
+                                << QByteArray("(default: Tessary.mdb in the program's folder)") << alone;
+    QTest::newRow("spaces and UTF-8: create") << "with spaces & \\303\\234" << QStringList{"create"} << 0
+                                              << QByteArray() << QByteArray("Tessary.mdb\n") + alone;
+}
+
+void TestCliRefusals::aProgramFolderWhoseNameIsNoTextIsRefused()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, said);
+    QFETCH(QByteArray, held);
+    said.replace("DIR", QFile::encodeName(mDir->path()));
+    for (QString& a : arguments)
+        a.replace("DIR", mDir->path());
+    probe::WriteBytes(mDir->filePath("t"), "<p>t</p>");
+    const QString work = mDir->filePath("work");
+    QVERIFY(QDir().mkdir(work));
+    const bool atRoot = QFileInfo::exists("/Tessary.mdb");
+
+    // The folder's name may not come through QString: the shell makes and removes it.
+    const auto shell = [&](const QString& script) {
+        QProcess process;
+        process.start("/bin/sh", {"-c", "d=\"$0/$(printf \"$1\")\"; " + script, mDir->path(), folder});
+        process.waitForFinished(60000);
+        return process.readAllStandardOutput();
+    };
+    // Should the fault come back, what it made at the root goes too.
+    const auto removed = qScopeGuard([&] {
+        shell("rm -rf \"$d\"");
+        if (!atRoot)
+            QFile::remove("/Tessary.mdb");
+    });
+
+    // A copy of the real program in a folder of that name, run from another folder.
+    QProcess run;
+    run.setWorkingDirectory(work);
+    run.start("/bin/sh",
+              QStringList{"-c",
+                          "set -e; d=\"$0/$(printf \"$1\")\"; mkdir \"$d\"; cp \"$2\" \"$d/tessary-cli\"; shift 2; "
+                          "exec \"$d/tessary-cli\" \"$@\"",
+                          mDir->path(), folder, CLI_PROGRAM_PATH}
+                  + arguments);
+    QVERIFY(run.waitForFinished(60000));
+    const QByteArray out = run.readAllStandardOutput(), err = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(out.contains(said), out.constData());
+    } else {
+        QVERIFY2(err.startsWith(said), err.constData());
+        QVERIFY2(err.contains("Rename the folder, or move the program into a folder whose name is valid text"),
+                 err.constData());
+        QCOMPARE(out, QByteArray());
+    }
+
+    QCOMPARE(shell("LC_ALL=C ls -A \"$d\""), held);
+    QCOMPARE(probe::Entries(work), QStringList());
+    QCOMPARE(QFileInfo::exists("/Tessary.mdb"), atRoot);
 }
 
 QTEST_GUILESS_MAIN(TestCliRefusals)
