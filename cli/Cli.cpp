@@ -6,6 +6,7 @@
 #include "ProgramDirectory.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -15,11 +16,23 @@ namespace {
 
 const QString Program = QStringLiteral("tessary-cli");
 
+// The default library as the help names it. Help is still given when the
+// program's folder cannot be named; a command on the default library is refused.
+QString DefaultLibraryShown()
+{
+    try {
+        return LibraryPath();
+    } catch (const Failure&) {
+        return QStringLiteral("Tessary.mdb in the program's folder");
+    }
+}
+
 QCommandLineOption LibraryOption()
 {
-    return QCommandLineOption({QStringLiteral("l"), QStringLiteral("library")},
-                              QStringLiteral("The template library to work on (default: %1).").arg(LibraryPath()),
-                              QStringLiteral("FILE"));
+    return QCommandLineOption(
+        {QStringLiteral("l"), QStringLiteral("library")},
+        QStringLiteral("The template library to work on (default: %1).").arg(DefaultLibraryShown()),
+        QStringLiteral("FILE"));
 }
 
 QCommandLineOption HelpOption()
@@ -68,8 +81,8 @@ QString ProgramHelp()
                 "  --version           Show the program's version.\n\n"
                 "Run 'tessary-cli COMMAND --help' for a command's options.\n"
                 "Exit codes: 0 done; 1 refused or invalid input, with a message that says what and why; 2 a wrong "
-                "command line.\n")
-                .arg(LibraryPath());
+                "command line; 3 an internal error, a fault in tessary-cli itself.\n")
+                .arg(DefaultLibraryShown());
     return text;
 }
 
@@ -161,8 +174,12 @@ int RunCli(const QStringList& arguments)
         console::Message(e.Message());
         code = exitcode::Refused;
     } catch (const std::exception& e) {
+        // A fault of ours: a script must not take it for a refusal of what it gave.
         console::Message(QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what())));
-        code = exitcode::Refused;
+        code = exitcode::Internal;
+    } catch (...) {
+        console::Message(QStringLiteral("internal error: an unknown exception"));
+        code = exitcode::Internal;
     }
     // Data that did not reach standard output is a failure, said once.
     if (!console::Flush() && code == exitcode::Done) {
@@ -174,8 +191,9 @@ int RunCli(const QStringList& arguments)
 
 int RunCli(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
+    // The program's own name is no data: its folder is judged where it is used.
+    QStringList arguments{QFile::decodeName(argv[0])};
+    for (int i = 1; i < argc; ++i) {
         // A byte order mark at the start belongs to the text, as everywhere in Tessary.
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);

@@ -81,9 +81,10 @@ std::vector<Command> MakeCommands()
         {QStringLiteral("change"),
          QStringLiteral("NUMBER"),
          QStringLiteral("Change a template's number, description or text."),
-         QStringLiteral("Changes the template with this number; what is not given stays exactly as it is. A change is "
-                        "refused when another program changed the template since it was read: within the command, and, "
-                        "with --expect, since the revision that show --json or list --json gave."),
+         QStringLiteral("Changes the template with this number; what is not given stays exactly as it is. What is "
+                        "given follows the editor's rules, as for add. A change is refused when another program "
+                        "changed the template since it was read: within the command, and, with --expect, since the "
+                        "revision that show --json or list --json gave."),
          {QCommandLineOption(QStringLiteral("number"),
                              QStringLiteral("The new number, which no other template may have."), QStringLiteral("N")),
           QCommandLineOption(QStringLiteral("description"), QStringLiteral("The new description."),
@@ -122,7 +123,10 @@ std::vector<Command> MakeCommands()
          QStringLiteral("Add the templates of an export, all or nothing."),
          QStringLiteral(
              "Adds the templates of a JSON export (- for standard input) or a folder export in one transaction: "
-             "all of them, or none when anything is wrong. A number the library already has, or that comes "
+             "all of them, or none when anything is wrong. It restores what a library can hold, byte for byte: "
+             "unlike add it takes an empty description or text, a description of several lines and bytes that "
+             "are not UTF-8. It refuses only an input that is no valid export and what would leave a row "
+             "Tessary cannot read or a number taken twice: a number the library already has, or that comes "
              "twice in the input, is refused unless --renumber or --replace is given. Writes one line per "
              "template: what it added and what it replaced."),
          {Format(QStringLiteral("json (the default) or folder.")),
@@ -156,7 +160,8 @@ std::vector<Command> MakeCommands()
          QStringLiteral(
              "Runs the engine's integrity check and checks the table Tessary needs, rows Tessary cannot read "
              "and numbers that more than one template has. Writes each finding on a line of its own; the "
-             "exit code is 0 only when there is none."),
+             "exit code is 0 only when there is none. Reads only, except that it first rolls back a write "
+             "another program left unfinished, as every program that opens the library does."),
          {},
          0,
          0,

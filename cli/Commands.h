@@ -12,6 +12,7 @@ namespace exitcode {
 inline constexpr int Done = 0;
 inline constexpr int Refused = 1; // refused, or invalid input: the message says what and why
 inline constexpr int Usage = 2; // the command line itself is wrong
+inline constexpr int Internal = 3; // a fault in the program itself, not in what it was given
 } // namespace exitcode
 
 // One run of a command: the library, the options and the arguments after the command word.

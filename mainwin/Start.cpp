@@ -10,7 +10,10 @@
 
 std::unique_ptr<FTessary> Main()
 {
-    const QString path = LibraryPath();
+    // A program folder that cannot be named ends the program before anything is read or made.
+    QString path;
+    if (!ui::Guarded(nullptr, [&] { path = LibraryPath(); }))
+        return nullptr;
     // A link to a drive that is not mounted is no missing library: reading it says so.
     const QFileInfo library(path);
     if (!library.exists() && !library.isSymLink()) {

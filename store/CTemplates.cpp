@@ -580,7 +580,7 @@ void CTemplates::InsertTemplate(const QString& numberText, const QString& descri
         }
         // The engine counts on past the largest UID the programs can read.
         if (!readable && newUid && *newUid > std::numeric_limits<qint32>::max())
-            throw Failure(QStringLiteral("Cannot %1 to the library %2: %3").arg(purpose, mPath, library::UidsUsedUp()));
+            throw Failure(library::UidsUsedUp(mPath));
         if (!readable)
             throw Failure(QStringLiteral("Cannot %1 to the library %2: its table Kovell does not give a new template a "
                                          "UID of its own (the column UID is not INTEGER PRIMARY KEY), so the template "

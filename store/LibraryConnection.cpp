@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringList>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -24,13 +25,30 @@ QString Quoted(const QString& value)
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
-QString UidsUsedUp()
+namespace {
+
+// A path as one word of a shell command line, for commands a message suggests.
+QString ShellWord(const QString& path)
 {
-    return QStringLiteral(
-        "the library has used up the UIDs a template can have (the next one would be beyond 2147483647), so a new "
-        "template could not be read back. Nothing was written. A copy of the library gives every template a fresh "
-        "UID: tessary-cli export --format json all.json, then tessary-cli --library new.mdb create and "
-        "tessary-cli --library new.mdb import all.json.");
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+:@%=,-]+$"));
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString UidsUsedUp(const QString& path)
+{
+    return QStringLiteral("Cannot add to the library %1: it has used up the UIDs a template can have, so a new "
+                          "template would get a UID beyond 2147483647, which Tessary cannot read. Nothing was "
+                          "written. A copy of the library with fresh UIDs takes new templates again: export every "
+                          "template (tessary-cli --library %2 export all.json), make a new library (tessary-cli "
+                          "--library new.mdb create), import them into it (tessary-cli --library new.mdb import "
+                          "all.json) and put new.mdb in the place of %1.")
+        .arg(path, ShellWord(path));
 }
 
 QString Reason(const SQLite::Exception& e)

@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -51,6 +52,23 @@ QHash<qint64, QList<qint64>> NumbersInLibrary(SQLite::Database& db)
         rows[number].append(query.getColumn(0).getInt64());
     }
     return rows;
+}
+
+// Whether the engine would give a new row a UID beyond what the programs read.
+// At the very end of its range the engine refuses the insert as if the disk
+// were full, so this is known before an insert as well as after it.
+bool UidsUsedUpBefore(SQLite::Database& db)
+{
+    constexpr qint64 Last = std::numeric_limits<qint32>::max();
+    SQLite::Statement highest(db, "SELECT max(UID) FROM Kovell");
+    if (highest.executeStep() && !highest.getColumn(0).isNull() && highest.getColumn(0).getInt64() >= Last)
+        return true;
+    // AUTOINCREMENT never hands out a UID again, deleted or not: its counter counts too.
+    SQLite::Statement sequence(db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'");
+    if (!sequence.executeStep())
+        return false;
+    SQLite::Statement counter(db, "SELECT max(seq) FROM sqlite_sequence WHERE name = 'Kovell' COLLATE NOCASE");
+    return counter.executeStep() && !counter.getColumn(0).isNull() && counter.getColumn(0).getInt64() >= Last;
 }
 
 } // namespace
@@ -148,6 +166,12 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
             taken.insert(next);
         }
 
+        const bool adds = std::any_of(plan.cbegin(), plan.cend(), [](const ImportedTemplate& p) {
+            return p.outcome == ImportedTemplate::Outcome::Added;
+        });
+        if (adds && UidsUsedUpBefore(*db))
+            throw Failure(library::UidsUsedUp(libraryPath));
+
         SQLite::Statement insert(*db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
         SQLite::Statement replace(*db, "UPDATE Kovell SET Description = ?, Template = ? WHERE UID = ?");
         const qint64 total = qint64(templates.size());
@@ -164,6 +188,11 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
                 BindStored(insert, 3, templates[i].text);
                 insert.exec();
                 insert.reset();
+                // Whatever way the engine chose the UID, a row the programs cannot
+                // read is never committed; the transaction takes back every row.
+                const qint64 uid = db->getLastInsertRowid();
+                if (uid != qint32(uid))
+                    throw Failure(library::UidsUsedUp(libraryPath));
             }
             if (options.progress)
                 options.progress(qint64(i) + 1, total);

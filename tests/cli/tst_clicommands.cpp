@@ -47,6 +47,8 @@ private slots:
     void expectNamesOneOfSeveralTemplatesWithANumber();
     void importReportsWhatItDid_data();
     void importReportsWhatItDid();
+    void importTakesWhatAddRefuses_data();
+    void importTakesWhatAddRefuses();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -404,6 +406,76 @@ void TestCliCommands::importReportsWhatItDid()
         if (!line.isEmpty())
             listed << QString::fromUtf8(line.split('\t').front());
     QCOMPARE(listed, numbers);
+}
+
+void TestCliCommands::importTakesWhatAddRefuses_data()
+{
+    // add checks what a person types; import restores what a library holds.
+    QTest::addColumn<QStringList>("add"); // the add command's options
+    QTest::addColumn<QByteArray>("addText"); // on standard input
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QByteArray>("description"); // JSON
+    QTest::addColumn<QByteArray>("jsonText"); // the template in the JSON entry
+    QTest::addColumn<QByteArray>("fileText"); // the template's file in a folder export
+    QTest::addColumn<QByteArray>("storedDescription");
+    QTest::addColumn<QByteArray>("storedText");
+
+    QTest::newRow("empty description") << QStringList{"--description", ""} << QByteArray("t")
+                                       << "the description is empty" << QByteArray(R"("")")
+                                       << QByteArray(R"("template":"t")") << QByteArray("t") << QByteArray()
+                                       << QByteArray("t");
+    QTest::newRow("line break in the description")
+        << QStringList{"--description", "one\r\ntwo"} << QByteArray("t") << "holds a line break"
+        << QByteArray(R"("one\r\ntwo")") << QByteArray(R"("template":"t")") << QByteArray("t")
+        << QByteArray("one\r\ntwo") << QByteArray("t");
+    QTest::newRow("empty text") << QStringList{"--description", "d"} << QByteArray()
+                                << "the text in standard input is empty" << QByteArray(R"("d")")
+                                << QByteArray(R"("template":"")") << QByteArray() << QByteArray("d") << QByteArray();
+    QTest::newRow("text not UTF-8") << QStringList{"--description", "d"} << QByteArray("caf\xE9 it's") << "is not UTF-8"
+                                    << QByteArray(R"("d")")
+                                    << QByteArray(R"("template_stored_base64":")")
+            + QByteArray("caf\xE9 it%.#.%s").toBase64() + '"'
+                                    << QByteArray("caf\xE9 it's") << QByteArray("d") << QByteArray("caf\xE9 it%.#.%s");
+}
+
+void TestCliCommands::importTakesWhatAddRefuses()
+{
+    QFETCH(QStringList, add);
+    QFETCH(QByteArray, addText);
+    QFETCH(QString, refusal);
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, jsonText);
+    QFETCH(QByteArray, fileText);
+    QFETCH(QByteArray, storedDescription);
+    QFETCH(QByteArray, storedText);
+    const QByteArray original = probe::Bytes(mLibrary);
+
+    const CliResult refused = RunCli(QStringList{"--library", mLibrary, "add", "--number", "30"} + add, addText);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(refusal.toUtf8()), refused.err.constData());
+    QVERIFY(probe::Bytes(mLibrary) == original);
+
+    const QString json = mDir->filePath("in.json");
+    probe::WriteBytes(json,
+                      R"({"format":"tessary-templates","version":1,"templates":[{"number":30,"description":)"
+                          + description + "," + jsonText + "}]}");
+    const QString folder = mDir->filePath("in");
+    QVERIFY(QDir().mkdir(folder));
+    probe::WriteBytes(folder + "/index.json",
+                      R"({"format":"tessary-folder","version":1,"templates":[{"number":30,"description":)" + description
+                          + R"(,"file":"30.html"}]})");
+    probe::WriteBytes(folder + "/30.html", fileText);
+    const QString row = QStringLiteral("integer 30 | text %1 | text %2")
+                            .arg(QString::fromLatin1(storedDescription.toHex().toUpper()),
+                                 QString::fromLatin1(storedText.toHex().toUpper()));
+    for (const QStringList& import : {QStringList{json}, QStringList{"--format", "folder", folder}}) {
+        probe::WriteBytes(mLibrary, original);
+        const CliResult imported = RunCli(QStringList{"--library", mLibrary, "import"} + import);
+        QCOMPARE(imported.err, QByteArray());
+        QCOMPARE(imported.exitCode, 0);
+        QCOMPARE(imported.out, QByteArray("added 30\n"));
+        QCOMPARE(StoredRows(mLibrary).last(), row);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliCommands)

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +46,10 @@ private slots:
     void nothingIsWrittenToAFileThatIsNoLibrary_data();
     void nothingIsWrittenToAFileThatIsNoLibrary();
     void folderExportLeavesForeignFilesAlone();
+    void noRowGetsAUidTheProgramsCannotRead_data();
+    void noRowGetsAUidTheProgramsCannotRead();
+    void aProgramFolderWhoseNameIsNoTextIsRefused_data();
+    void aProgramFolderWhoseNameIsNoTextIsRefused();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -263,6 +269,151 @@ void TestCliRefusals::folderExportLeavesForeignFilesAlone()
     QCOMPARE(RunCli({"--library", mLibrary, "delete", "1"}).exitCode, 0);
     QCOMPARE(RunCli({"--library", mLibrary, "export", earlier}).exitCode, 0);
     QVERIFY(!probe::Bytes(earlier).contains("\"number\":1,"));
+}
+
+void TestCliRefusals::noRowGetsAUidTheProgramsCannotRead_data()
+{
+    QTest::addColumn<QStringList>("setup"); // statements on the library of templates 1 and 2
+    QTest::addColumn<bool>("addTakesOne");
+    QTest::addColumn<qint64>("addedUid"); // the UID the one added template gets, when it is taken
+
+    const QString last = QStringLiteral("INSERT INTO Kovell (UID, Template_Number, Description, Template) "
+                                        "VALUES (%1, 3, 'Last', 'l')");
+    QTest::newRow("the last UID taken") << QStringList{last.arg(2147483647)} << false << qint64(0);
+    // AUTOINCREMENT never hands a deleted row's UID out again.
+    QTest::newRow("the last UID taken and deleted")
+        << QStringList{last.arg(2147483647), "DELETE FROM Kovell WHERE UID = 2147483647"} << false << qint64(0);
+    QTest::newRow("the counter at the last UID")
+        << QStringList{"UPDATE sqlite_sequence SET seq = 2147483647 WHERE name = 'Kovell'"} << false << qint64(0);
+    QTest::newRow("without AUTOINCREMENT")
+        << QStringList{"DROP TABLE Kovell",
+                       "CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
+                       "Template TEXT)",
+                       last.arg(2147483647)}
+        << false << qint64(0);
+    // At the end of its own range the engine would say the disk is full.
+    QTest::newRow("the engine's last UID")
+        << QStringList{last.arg(Q_INT64_C(9223372036854775807))} << false << qint64(0);
+    // One more fits: add takes it, and of two imported templates the second has none.
+    QTest::newRow("one UID left") << QStringList{last.arg(2147483646)} << true << qint64(2147483647);
+}
+
+void TestCliRefusals::noRowGetsAUidTheProgramsCannotRead()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, addTakesOne);
+    QFETCH(qint64, addedUid);
+    probe::Exec(mLibrary, setup);
+    const QByteArray original = probe::Bytes(mLibrary);
+    const QString json = mDir->filePath("in.json");
+    probe::WriteBytes(json, Json(GoodEntries(2, 10).chopped(1)));
+    const QString text = mDir->filePath("t.html");
+    probe::WriteBytes(text, "<p>new</p>");
+    const QStringList entries = probe::Entries(mDir->path());
+
+    const QStringList add{"--library", mLibrary, "add", "--description", "New", "--file", text};
+    const QStringList import{"--library", mLibrary, "import", json};
+    for (const QStringList& command : {add, import}) {
+        const bool taken = addTakesOne && command == add;
+        const CliResult result = RunCli(command);
+        QCOMPARE(probe::Entries(mDir->path()), entries); // no journal left behind
+        if (taken) {
+            QCOMPARE(result.exitCode, 0);
+            QCOMPARE(probe::Rows(mLibrary).last().uid, addedUid);
+            QCOMPARE(RunCli({"--library", mLibrary, "check"}).exitCode, 0);
+            probe::WriteBytes(mLibrary, original);
+            continue;
+        }
+        QCOMPARE(result.exitCode, 1);
+        const QString err = QString::fromUtf8(result.err);
+        QVERIFY2(
+            err.contains("Cannot add to the library " + mLibrary + ": it has used up the UIDs a template can have"),
+            result.err.constData());
+        QVERIFY2(err.contains("Nothing was written. A copy of the library with fresh UIDs"), result.err.constData());
+        QVERIFY2(err.contains("tessary-cli --library " + mLibrary + " export all.json"), result.err.constData());
+        QVERIFY2(result.err.count('\n') == 1, result.err.constData());
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY(probe::Bytes(mLibrary) == original);
+    }
+}
+
+void TestCliRefusals::aProgramFolderWhoseNameIsNoTextIsRefused_data()
+{
+    QTest::addColumn<QString>("folder"); // the name as a printf format, where \377 is the byte 0xFF
+    QTest::addColumn<QStringList>("arguments"); // DIR: the test's folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("said"); // a part of standard error, or of standard output on success
+    QTest::addColumn<QByteArray>("held"); // what the program's folder holds afterwards (ls -A)
+
+    const QByteArray refusal = "tessary-cli: Cannot use the folder DIR/bad \\xFF name, which holds the program: its "
+                               "name is not valid text (UTF-8)";
+    const QByteArray alone = "tessary-cli\n";
+    QTest::newRow("0xFF: create") << "bad \\377 name" << QStringList{"create"} << 1 << refusal << alone;
+    QTest::newRow("0xFF: list") << "bad \\377 name" << QStringList{"list"} << 1 << refusal << alone;
+    QTest::newRow("0xFF: add") << "bad \\377 name" << QStringList{"add", "--description", "d", "--file", "DIR/t"} << 1
+                               << refusal << alone;
+    // Nothing needs the folder's name: a library named on the command line, the help.
+    QTest::newRow("0xFF: another library") << "bad \\377 name" << QStringList{"--library", "DIR/lib.mdb", "list"} << 0
+                                           << QByteArray("1\tOne\n2\tTwo\n") << alone;
+    QTest::newRow("0xFF: help") << "bad \\377 name" << QStringList{"--help"} << 0
+                                << QByteArray("(default: Tessary.mdb in the program's folder)") << alone;
+    QTest::newRow("spaces and UTF-8: create") << "with spaces & \\303\\234" << QStringList{"create"} << 0
+                                              << QByteArray() << QByteArray("Tessary.mdb\n") + alone;
+}
+
+void TestCliRefusals::aProgramFolderWhoseNameIsNoTextIsRefused()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, said);
+    QFETCH(QByteArray, held);
+    said.replace("DIR", QFile::encodeName(mDir->path()));
+    for (QString& a : arguments)
+        a.replace("DIR", mDir->path());
+    probe::WriteBytes(mDir->filePath("t"), "<p>t</p>");
+    const QString work = mDir->filePath("work");
+    QVERIFY(QDir().mkdir(work));
+    const bool atRoot = QFileInfo::exists("/Tessary.mdb");
+
+    // The folder's name may not come through QString: the shell makes and removes it.
+    const auto shell = [&](const QString& script) {
+        QProcess process;
+        process.start("/bin/sh", {"-c", "d=\"$0/$(printf \"$1\")\"; " + script, mDir->path(), folder});
+        process.waitForFinished(60000);
+        return process.readAllStandardOutput();
+    };
+    // Should the fault come back, what it made at the root goes too.
+    const auto removed = qScopeGuard([&] {
+        shell("rm -rf \"$d\"");
+        if (!atRoot)
+            QFile::remove("/Tessary.mdb");
+    });
+
+    // A copy of the real program in a folder of that name, run from another folder.
+    QProcess run;
+    run.setWorkingDirectory(work);
+    run.start("/bin/sh",
+              QStringList{"-c",
+                          "set -e; d=\"$0/$(printf \"$1\")\"; mkdir \"$d\"; cp \"$2\" \"$d/tessary-cli\"; shift 2; "
+                          "exec \"$d/tessary-cli\" \"$@\"",
+                          mDir->path(), folder, CLI_PROGRAM_PATH}
+                  + arguments);
+    QVERIFY(run.waitForFinished(60000));
+    const QByteArray out = run.readAllStandardOutput(), err = run.readAllStandardError();
+    QCOMPARE(run.exitCode(), exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(out.contains(said), out.constData());
+    } else {
+        QVERIFY2(err.startsWith(said), err.constData());
+        QVERIFY2(err.contains("Rename the folder, or move the program into a folder whose name is valid text"),
+                 err.constData());
+        QCOMPARE(out, QByteArray());
+    }
+
+    QCOMPARE(shell("LC_ALL=C ls -A \"$d\""), held);
+    QCOMPARE(probe::Entries(work), QStringList());
+    QCOMPARE(QFileInfo::exists("/Tessary.mdb"), atRoot);
 }
 
 QTEST_GUILESS_MAIN(TestCliRefusals)

@@ -7,7 +7,10 @@
 # Calculator button starts a (stub) calculator through Calc; a second start
 # after an upgrade refreshes the programs and leaves the library alone; a
 # folder holding someone else's file is refused. The tarball: its exact
-# contents, Tessary run from it, and its menu entries added and removed.
+# contents, Tessary run from it, and its menu entries added and removed;
+# refused for a folder whose path no menu entry can start a program from, and
+# started through GLib's launcher from a folder whose name holds the
+# characters Exec reserves.
 # Everything happens under a temporary folder, removed at the end, on a display
 # of its own; nothing is installed on the machine. A failed step is reported
 # and the checks go on.
@@ -16,7 +19,7 @@ set -uo pipefail
 cpack=$1 build=$2 tessary_id=$3 pigmora_id=$4 sizes=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli Xvfb xdotool; do
+for tool in dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli Xvfb xdotool gio; do
   command -v $tool >/dev/null || { echo "$tool is missing: run tools/install-deps.sh test" >&2; exit 1; }
 done
 
@@ -215,6 +218,65 @@ check "another folder's script leaves the entries alone" [ -f "$apps/$tessary_id
 env HOME="$menu_home" "$portable/menu-entries.sh" remove >/dev/null
 check "menu-entries.sh remove takes the entries and icons out" \
   [ -z "$(find "$menu_home" -type f)" ]
+
+# The menu script and desktop files of the unpacked tarball in another folder,
+# with stand-ins for the programs that say how they were started, through the
+# FIFO $work/started:  stand_ins FOLDER
+mkfifo "$work/started"
+with_home() { # home, command...: env would take a path with = for a variable
+  local home=$1
+  shift
+  HOME=$home "$@"
+}
+stand_ins() {
+  mkdir -p "$1"
+  cp -a "$portable/menu-entries.sh" "$portable/share" "$1/"
+  local program
+  for program in Tessary Pigmora; do
+    printf '#!/bin/sh\nprintf "%%s\\n" "$0" >"%s"\n' "$work/started" >"$1/$program"
+    chmod 755 "$1/$program"
+  done
+}
+
+# A path that no menu entry can start a program from: refused, and nothing written.
+for name in "100% sure" "$(printf 'a\ttab')"; do
+  stand_ins "$work/refused/$name"
+  refused_home=$work/refused-home
+  mkdir -p "$refused_home"
+  if with_home "$refused_home" "$work/refused/$name/menu-entries.sh" >"$work/menu-refused.log" 2>&1; then
+    fail "menu-entries.sh added entries for the folder \"$name\""
+  else
+    check "menu-entries.sh refuses the folder \"$name\", naming it" \
+      grep -qF "the folder's path, $work/refused/$name, holds a" "$work/menu-refused.log"
+  fi
+  check "nothing was written for the folder \"$name\"" [ -z "$(find "$refused_home" -mindepth 1)" ]
+  rm -rf "$refused_home"
+done
+
+# The other characters Exec reserves come out as the path itself through
+# GLib's own launcher.
+odd="$work/q\"uo\`te \$HOME \\back \\\\two = semi; it's"
+stand_ins "$odd"
+odd_home=$work/odd-home
+odd_apps=$odd_home/.local/share/applications
+mkdir -p "$odd_home"
+check "menu-entries.sh adds entries for a folder with \" \\ \` \$ = ; and '" \
+  with_home "$odd_home" "$odd/menu-entries.sh"
+check "those entries validate" "$here/validate-desktop-files.sh" "$odd_apps/$tessary_id.desktop" "$odd_apps/$pigmora_id.desktop"
+for entry in "$tessary_id:Tessary" "$pigmora_id:Pigmora"; do
+  # The reader is there before the start; should nothing start, it gives up after a minute.
+  timeout 60 cat "$work/started" >"$work/started.txt" &
+  reader=$!
+  if with_home "$odd_home" gio launch "$odd_apps/${entry%%:*}.desktop" 2>"$work/gio.log"; then
+    wait $reader
+    check "the ${entry#*:} entry starts $odd/${entry#*:}" [ "$(cat "$work/started.txt")" = "$odd/${entry#*:}" ]
+  else
+    kill $reader 2>/dev/null
+    wait $reader 2>/dev/null
+    cat "$work/gio.log" >&2
+    fail "gio launch of the ${entry#*:} entry"
+  fi
+done
 
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -1,6 +1,7 @@
 #include "CTemplates.h"
 #include "Failure.h"
 #include "Library.h"
+#include "LibraryProbe.h"
 #include "TestLibrary.h"
 
 #include <QFile>
@@ -41,6 +42,7 @@ private slots:
     void writesRefuseNumbersTheStoreCannotHold_data();
     void writesRefuseNumbersTheStoreCannotHold();
     void updateOfAVanishedRowIsAnError();
+    void addBeyondTheLastReadableUidIsRefused();
     void badFilesAreLeftUntouched_data();
     void badFilesAreLeftUntouched();
     void createRefusesExistingFile();
@@ -304,6 +306,25 @@ void TestDatabase::listingAndRecordsOutliveTheirCollection()
     QCOMPARE(record->Description(), QStringLiteral("Bob's page"));
     QCOMPARE(record->StoredDescription().bytes, QByteArray("Bob%.#.%s page"));
     QCOMPARE(record->Template(), QStringLiteral("<p>two</p>"));
+}
+
+void TestDatabase::addBeyondTheLastReadableUidIsRefused()
+{
+    // The engine would number the next row 2147483648, which no window could read.
+    mLib->Create({{1, "one", "a"}});
+    probe::Exec(mLib->Path(), {"UPDATE Kovell SET UID = 2147483647"});
+    const QByteArray before = TestLibrary::FileBytes(mLib->Path());
+    auto store = Loaded();
+    QString message;
+    try {
+        store->InsertTemplate(QStringLiteral("2"), QStringLiteral("two"), QStringLiteral("b"));
+    } catch (const Failure& f) {
+        message = f.Message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("used up the UIDs")) && message.contains(QStringLiteral("import")),
+             qPrintable(message));
+    QCOMPARE(TestLibrary::FileBytes(mLib->Path()), before);
+    QCOMPARE(Loaded()->Count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
