@@ -251,6 +251,20 @@ TessaryBench::Result TessaryBench::Measure(int templates)
             return ms;
         });
 
+    // The look the window takes before every command and once a second.
+    if (Wanted("load")) {
+        CTemplates store(library);
+        store.Load(false, false, {}, CTemplates::Columns::WithoutTemplate);
+        constexpr int Looks = 1000;
+        r.changeCheckUs = MedianOf(runs, [&] {
+            Stopwatch t;
+            for (int i = 0; i < Looks; ++i)
+                if (store.ChangedSinceLoad())
+                    Fail(QStringLiteral("%1 changed while it was measured").arg(library));
+            return t.Ms() * 1000.0 / Looks;
+        });
+    }
+
     SetProgramDirectory(dir);
     MeasureWindow(r);
 
@@ -583,6 +597,7 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     add(QStringLiteral("  templates found"), [&](const Result& r) { return QString::number(r.foundOne); });
     add(QStringLiteral("key: a number"), [&](const Result& r) { return ms(r.keyNumber, 2); });
     add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorKeyNumber, 2); });
+    add(QStringLiteral("look for other writers, us"), [&](const Result& r) { return ms(r.changeCheckUs, 1); });
     add(QStringLiteral("reload after a write"), [&](const Result& r) { return ms(r.reload); });
     add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorAll); });
     add(QStringLiteral("  ratio"), [&](const Result& r) { return ratio(r.reload, r.floorAll); });

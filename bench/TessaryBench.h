@@ -41,6 +41,7 @@ private:
         double keyAll = 0, keyOne = 0, keyNumber = 0, reload = 0;
         double floorKeyAll = 0, floorKeyOne = 0, floorKeyNumber = 0;
         double sortDescription = 0, sortNumber = 0;
+        double changeCheckUs = 0; // one look whether another program wrote, in microseconds
         int foundAll = 0, foundOne = 0, foundNumber = 0;
         qint64 peakKb = 0, peakAfterReloadKb = 0;
     };
