@@ -11,7 +11,9 @@
 #include "LinkLabel.h"
 #include "MessageBox.h"
 #include "NumberVerdict.h"
+#include "PreviewPage.h"
 #include "ProgramDirectory.h"
+#include "SafeFile.h"
 #include "TemplateGrid.h"
 #include "TemplateView.h"
 #include "WebSite.h"
@@ -21,14 +23,12 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -638,22 +638,14 @@ void FTessary::StartCompanion(const QString& name)
 void FTessary::PreviewInBrowser()
 {
     const QString path = ProgramDirectory() + QStringLiteral("/Preview.html");
-    // All or nothing: a full disk leaves the previous preview, never an empty file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
-    // The byte order mark tells the browser the page is UTF-8; then the shown template's text exactly.
-    const QByteArray page = QByteArrayLiteral("\xEF\xBB\xBF") + (mShown ? mShown->PlainTemplateBytes() : QByteArray());
-    // A short write is no error to the file itself: the count tells, and nothing half written is kept.
-    if (file.write(page) != page.size()) {
-        const QString why = file.error() == QFileDevice::NoError
-            ? QStringLiteral("not all of it could be written; the disk may be full")
-            : file.errorString();
-        file.cancelWriting();
-        throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, why));
-    }
-    if (!file.commit())
-        throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
+    // What a preview that was killed while it was written left.
+    SafeFile::RemoveLeftovers(ProgramDirectory(), path);
+    // All or nothing: a full disk leaves the previous preview, never an empty
+    // file. The page may be read by whoever may read the library, no one else.
+    SafeFile file(path, SafeFile::PermissionsOf(mTemplates->LibraryFile()),
+                  QStringLiteral("Cannot write the preview file %1: ").arg(path));
+    file.Write(PreviewPage(mShown ? mShown->PlainTemplateBytes() : QByteArray()));
+    file.Commit();
     OpenLink(path, true);
 }
 
