@@ -141,10 +141,13 @@ std::vector<Command> MakeCommands()
         {QStringLiteral("backup"),
          QStringLiteral("[DEST]"),
          QStringLiteral("Copy the library, consistently even while it is in use."),
-         QStringLiteral("Copies the library through the engine's online backup, consistent even while Tessary writes: "
-                        "its writes wait for the copy. The copy appears only when it is complete and never replaces a "
-                        "file. With --into, the copy is named by the time (Tessary-20240131-235959Z.mdb) and --keep "
-                        "removes the oldest such copies beyond N. Writes the copy's path to standard output."),
+         QStringLiteral(
+             "Copies the library through the engine's online backup, consistent even while Tessary writes: "
+             "its writes wait for the copy. The copy appears only when it is complete and never replaces a "
+             "file, nor the library or its journal. It may be read by whoever may read the library. With --into, the "
+             "copy is named by the library, a short tag of its path and the time "
+             "(Tessary-1a2b3c4d-20240131-235959Z.mdb), and --keep removes the oldest such copies of this "
+             "library beyond N. Writes the copy's path to standard output."),
          {QCommandLineOption(QStringLiteral("into"), QStringLiteral("Make a copy named by the time in FOLDER."),
                              QStringLiteral("FOLDER")),
           QCommandLineOption(QStringLiteral("keep"),

@@ -2,7 +2,9 @@
 
 #include "CTemplates.h"
 #include "Failure.h"
+#include "FileBatch.h"
 #include "Quotes.h"
+#include "SafeFile.h"
 #include "TemplateJson.h"
 
 #include <QDir>
@@ -10,8 +12,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace foldertransfer {
 
@@ -32,44 +38,65 @@ QByteArray FileBytes(const QString& path, const QString& where)
     return file.readAll();
 }
 
-void Save(const QString& path, const QByteArray& bytes)
+// An export that does not finish (killed, the power gone) may have placed some
+// of its files and not yet the index that names them. Before it places any, it
+// records here every name it places or removes; the next export takes them for
+// its own as those of the index, and the file goes once the index is in place.
+constexpr char PendingName[] = ".tessary-export-pending";
+constexpr char PendingHeader[] = "tessary-folder-pending 1";
+
+// The names a run that did not finish recorded.
+QSet<QString> PendingFiles(const QString& path, const QString& cannot)
 {
-    // A file that already holds these bytes is left alone, so version control sees only real changes.
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Cannot write %1: %2.").arg(path, file.errorString()));
+    const auto bytes = SafeFile::ReadExisting(path, cannot);
+    if (!bytes)
+        return {};
+    const QList<QByteArray> lines = bytes->split('\n');
+    QSet<QString> files;
+    bool sound = lines.front() == PendingHeader;
+    for (qsizetype i = 1; sound && i < lines.size(); ++i) {
+        const QString name = QString::fromUtf8(lines[i]);
+        if (OwnName().match(name).hasMatch())
+            files.insert(name);
+        else
+            sound = lines[i].isEmpty() && i == lines.size() - 1;
+    }
+    if (!sound)
+        throw Failure(cannot + QStringLiteral("%1 is there but no export wrote it.").arg(path));
+    return files;
 }
 
 // The template files an earlier export listed in the folder's index; fails when
 // the index is there but not one of ours.
-QSet<QString> EarlierFiles(const QString& index)
+QSet<QString> EarlierFiles(const QString& index, const QString& cannot)
 {
     QSet<QString> files;
-    if (!QFileInfo::exists(index) && !QFileInfo(index).isSymLink())
+    const auto bytes = SafeFile::ReadExisting(index, cannot);
+    if (!bytes)
         return files;
-    QFile file(index);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(
-            QStringLiteral("Cannot export into the folder: %1 cannot be read: %2.").arg(index, file.errorString()));
     QJsonObject document;
     try {
-        document = templatejson::ParseDocument(file.readAll(), index, QString::fromLatin1(Format));
+        document = templatejson::ParseDocument(*bytes, index, QString::fromLatin1(Format));
     } catch (const Failure& e) {
-        throw Failure(
-            QStringLiteral("Will not export into the folder %1: it holds an %2 that no earlier export wrote (%3)")
-                .arg(QFileInfo(index).path(), QString::fromLatin1(IndexName), e.Message()));
+        throw Failure(cannot
+                      + QStringLiteral("it holds an %1 that no earlier export wrote (%2)")
+                            .arg(QString::fromLatin1(IndexName), e.Message()));
     }
     for (const QJsonValue& entry : document.value(QStringLiteral("templates")).toArray())
         files.insert(entry.toObject().value(QStringLiteral("file")).toString());
     return files;
 }
 
+bool IsThere(const QString& path)
+{
+    struct stat st {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 } // namespace
 
-void Write(const CTemplates& templates, const QString& folder, const ProgressReport& progress)
+void Write(const CTemplates& templates, const QString& folder, mode_t mode, const ProgressReport& progress)
 {
     const QString cannot = QStringLiteral("Will not export into the folder %1: ").arg(folder);
     const QFileInfo info(folder);
@@ -78,12 +105,20 @@ void Write(const CTemplates& templates, const QString& folder, const ProgressRep
     if (!info.exists()) {
         if (!QFileInfo(info.absolutePath()).isDir())
             throw Failure(cannot + QStringLiteral("its parent folder %1 does not exist.").arg(info.absolutePath()));
-        if (!QDir().mkdir(folder))
-            throw Failure(QStringLiteral("Cannot make the folder %1.").arg(folder));
+        // As private as its files, searchable by whoever may read them, and always the owner's to write in.
+        const mode_t owned = mode | 0600;
+        if (::mkdir(QFile::encodeName(folder).constData(), owned | ((owned & 0444) >> 2)) != 0)
+            throw Failure(QStringLiteral("Cannot make the folder %1: %2.")
+                              .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     }
     const QDir dir(folder);
+    // The temporary files of an export that was killed; the names it recorded are taken as its own.
+    SafeFile::RemoveLeftovers(folder);
     const QString index = dir.filePath(QString::fromLatin1(IndexName));
-    const QSet<QString> earlier = EarlierFiles(index);
+    const QString pending = dir.filePath(QString::fromLatin1(PendingName));
+    const QSet<QString> unfinished = PendingFiles(pending, cannot);
+    const QSet<QString> indexed = EarlierFiles(index, cannot);
+    const QSet<QString> earlier = indexed | unfinished;
 
     // Names first: every file this export writes must be free or its own from before.
     struct Planned {
@@ -99,7 +134,7 @@ void Write(const CTemplates& templates, const QString& folder, const ProgressRep
             name = QStringLiteral("%1-%2.html").arg(record->Number()).arg(serial);
         names.insert(name);
         const QString path = dir.filePath(name);
-        if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !earlier.contains(name))
+        if (IsThere(path) && !earlier.contains(name))
             throw Failure(cannot
                           + QStringLiteral("%1 is already there and does not come from an earlier export. "
                                            "Nothing was written.")
@@ -109,11 +144,20 @@ void Write(const CTemplates& templates, const QString& folder, const ProgressRep
         plan.push_back({record.get(), name, stored});
     }
 
+    // Every changed file to its temporary file; a file that already holds its
+    // bytes is left alone, so that version control sees only real changes.
+    const QString failed = QStringLiteral("Cannot export into the folder %1: ").arg(folder);
+    FileBatch batch(folder, mode, failed);
+    auto put = [&](const QString& name, const QByteArray& bytes) {
+        const auto existing = SafeFile::ReadExisting(dir.filePath(name), failed);
+        if (!existing || *existing != bytes)
+            batch.Add(name, bytes);
+    };
     QByteArray lines;
     qint64 done = 0;
     for (const Planned& p : plan) {
         const StoredText& text = p.record->StoredTemplate();
-        Save(dir.filePath(p.file), p.stored ? text.bytes : p.record->PlainTemplateBytes());
+        put(p.file, p.stored ? text.bytes : p.record->PlainTemplateBytes());
         QJsonObject entry;
         entry.insert(QStringLiteral("number"), p.record->Number());
         entry.insert(QStringLiteral("file"), p.file);
@@ -126,16 +170,54 @@ void Write(const CTemplates& templates, const QString& folder, const ProgressRep
         if (progress)
             progress(done, qint64(plan.size()));
     }
-    Save(index, QByteArray(R"({"format":")") + Format + "\",\"version\":1,\"templates\":[\n" + lines + "]}\n");
+    put(QString::fromLatin1(IndexName),
+        QByteArray(R"({"format":")") + Format + "\",\"version\":1,\"templates\":[\n" + lines + "]}\n");
 
-    // Files of templates that are gone since the earlier export.
+    // Files of templates that are gone since the earlier export: only regular files of the export's names.
+    QStringList stale;
     for (const QString& name : earlier) {
-        const QFileInfo stale(dir.filePath(name));
-        if (!names.contains(name) && OwnName().match(name).hasMatch() && stale.isFile() && !stale.isSymLink()
-            && !QFile::remove(stale.filePath()))
-            throw Failure(QStringLiteral("Cannot remove %1, the file of a template that is no longer in the library.")
-                              .arg(stale.filePath()));
+        const QFileInfo file(dir.filePath(name));
+        if (!names.contains(name) && OwnName().match(name).hasMatch() && file.isFile() && !file.isSymLink())
+            stale << name;
     }
+    stale.sort();
+
+    if (!batch.IsEmpty() || !stale.isEmpty()) {
+        batch.Flush();
+        // A name placed that the index does not list yet, or a file removed, is
+        // recorded first, so that a run that stops half way blocks no later one.
+        bool record = !stale.isEmpty();
+        for (const QString& name : batch.Names())
+            record = record || (name != QLatin1String(IndexName) && !indexed.contains(name));
+        if (record) {
+            QStringList ours;
+            for (const QString& name : earlier | names)
+                if (OwnName().match(name).hasMatch())
+                    ours << name;
+            ours.sort();
+            SafeFile list(pending, mode, failed);
+            list.Write(QByteArray(PendingHeader) + '\n' + ours.join(QLatin1Char('\n')).toUtf8() + '\n');
+            list.Commit();
+        }
+        try {
+            batch.Place();
+        } catch (const Failure& e) {
+            throw Failure(e.Message()
+                          + QStringLiteral(" Part of the new export is in place; export again to complete it."));
+        }
+        for (const QString& name : stale) {
+            if (::unlink(QFile::encodeName(dir.filePath(name)).constData()) != 0 && errno != ENOENT)
+                throw Failure(
+                    QStringLiteral("Cannot remove %1, the file of a template that is no longer in the library: %2.")
+                        .arg(dir.filePath(name), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        batch.FlushFolder();
+    }
+    // Everything the record named is in the index or gone now.
+    if (IsThere(pending) && ::unlink(QFile::encodeName(pending).constData()) != 0)
+        throw Failure(
+            failed
+            + QStringLiteral("%1 cannot be removed: %2.").arg(pending, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 std::vector<IncomingTemplate> Read(const QString& folder)

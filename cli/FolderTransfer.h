@@ -4,6 +4,7 @@
 #include "Transfer.h"
 
 #include <QString>
+#include <sys/types.h>
 #include <vector>
 
 class CTemplates;
@@ -23,9 +24,12 @@ inline constexpr char IndexName[] = "index.json";
 // Writes every template of the collection into folder, made if it is missing.
 // A folder that holds an earlier export is brought up to date: its files are
 // rewritten where they changed, and files of templates that are gone are
-// removed. Any other file that would be overwritten makes it refuse before it
-// writes anything.
-void Write(const CTemplates& templates, const QString& folder, const ProgressReport& progress);
+// removed. Any other file that would be overwritten, and any link, FIFO or
+// device where a file of the export belongs, makes it refuse before it writes
+// anything. The changed files are all written before any replaces its earlier
+// version; an export that was killed half way leaves a folder that the next
+// export takes up. New files get mode (the library's read and write bits).
+void Write(const CTemplates& templates, const QString& folder, mode_t mode, const ProgressReport& progress);
 // The templates of a folder export, in its index's order.
 std::vector<IncomingTemplate> Read(const QString& folder);
 

@@ -2,9 +2,9 @@
 
 #include "CTemplates.h"
 #include "Failure.h"
+#include "SafeFile.h"
 #include "TemplateJson.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
 
@@ -38,10 +38,10 @@ void Write(const CTemplates& templates, QIODevice& out, const ProgressReport& pr
     Put(out, "]}\n");
 }
 
-bool IsExport(const QString& path)
+bool IsExport(const QString& path, const QString& cannot)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(Header().size()) == Header();
+    const auto start = SafeFile::ReadExisting(path, cannot, Header().size());
+    return start && *start == Header();
 }
 
 std::vector<IncomingTemplate> Read(const QByteArray& bytes, const QString& file)

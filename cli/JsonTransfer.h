@@ -21,8 +21,10 @@ inline constexpr char Format[] = "tessary-templates";
 
 // Every template of the collection, which holds the texts (loaded with all columns).
 void Write(const CTemplates& templates, QIODevice& out, const ProgressReport& progress);
-// Whether a file starts as an export does: only such a file is replaced by a new export.
-bool IsExport(const QString& path);
+// Whether the regular file at path starts as an export does: only such a file
+// is replaced by a new export. Reads it without following a link or waiting on
+// a FIFO; anything but a regular file fails with a message that begins with cannot.
+bool IsExport(const QString& path, const QString& cannot);
 // The templates of an export document; file names it in messages.
 std::vector<IncomingTemplate> Read(const QByteArray& bytes, const QString& file);
 

@@ -6,11 +6,12 @@
 #include "FolderTransfer.h"
 #include "JsonTransfer.h"
 #include "Progress.h"
+#include "SafeFile.h"
 #include "Transfer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -29,7 +30,7 @@ Format FormatOption(const Invocation& inv)
     return Format::Unknown;
 }
 
-void ExportJson(const CTemplates& store, const QString& target)
+void ExportJson(const CTemplates& store, const QString& target, mode_t mode)
 {
     Progress progress(QStringLiteral("export"));
     if (target == QLatin1String("-")) {
@@ -40,21 +41,23 @@ void ExportJson(const CTemplates& store, const QString& target)
         jsontransfer::Write(store, out, progress.Reporter());
         return;
     }
+    const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
     const QFileInfo info(target);
-    if (info.isDir())
-        throw Failure(
-            QStringLiteral("Will not export to %1: it is a folder (for a folder export give --format folder).")
-                .arg(target));
-    if ((info.exists() || info.isSymLink()) && !jsontransfer::IsExport(target))
-        throw Failure(
-            QStringLiteral("Will not export to %1: a file is already there that is no earlier export.").arg(target));
-    // The file appears, or replaces an earlier export, only once it is complete.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("Cannot export to %1: %2.").arg(target, out.errorString()));
-    jsontransfer::Write(store, out, progress.Reporter());
-    if (!out.commit())
-        throw Failure(QStringLiteral("Cannot export to %1: %2.").arg(target, out.errorString()));
+    if (info.isDir() && !info.isSymLink())
+        throw Failure(refused + QStringLiteral("it is a folder (for a folder export give --format folder)."));
+    SafeFile::CheckTarget(target, refused);
+    if (QFileInfo::exists(target) && !jsontransfer::IsExport(target, refused))
+        throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
+    // What an export that was killed left beside this file.
+    SafeFile::RemoveLeftovers(info.path(), target);
+
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    jsontransfer::Write(store, bytes, progress.Reporter());
+    // The file appears, or replaces an earlier export, only once it is complete and on the disk.
+    SafeFile out(target, mode, QStringLiteral("Cannot export to %1: ").arg(target));
+    out.Write(bytes.data());
+    out.Commit();
 }
 
 } // namespace
@@ -70,11 +73,13 @@ int RunExport(const Invocation& inv)
         return inv.Usage(QStringLiteral("a folder export needs a folder, not standard output"));
     CTemplates store(inv.library);
     store.Load();
+    // Written files are as private as the library: a library only its owner may read gives such exports.
+    const mode_t mode = SafeFile::PermissionsOf(inv.library);
     if (format == Format::Json) {
-        ExportJson(store, target);
+        ExportJson(store, target, mode);
     } else {
         Progress progress(QStringLiteral("export"));
-        foldertransfer::Write(store, target, progress.Reporter());
+        foldertransfer::Write(store, target, mode, progress.Reporter());
     }
     return exitcode::Done;
 }

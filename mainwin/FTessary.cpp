@@ -12,7 +12,9 @@
 #include "LinkLabel.h"
 #include "MessageBox.h"
 #include "NumberVerdict.h"
+#include "PreviewPage.h"
 #include "ProgramDirectory.h"
+#include "SafeFile.h"
 #include "TemplateGrid.h"
 #include "TemplateView.h"
 #include "WebSite.h"
@@ -22,7 +24,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLabel>
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
@@ -765,22 +765,14 @@ void FTessary::StartCompanion(const QString& name)
 void FTessary::PreviewInBrowser()
 {
     const QString path = ProgramDirectory() + QStringLiteral("/Preview.html");
-    // All or nothing: a full disk leaves the previous preview, never an empty file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
-    // The byte order mark tells the browser the page is UTF-8; then the shown template's text exactly.
-    const QByteArray page = QByteArrayLiteral("\xEF\xBB\xBF") + (mShown ? mShown->PlainTemplateBytes() : QByteArray());
-    // A short write is no error to the file itself: the count tells, and nothing half written is kept.
-    if (file.write(page) != page.size()) {
-        const QString why = file.error() == QFileDevice::NoError
-            ? QStringLiteral("not all of it could be written; the disk may be full")
-            : file.errorString();
-        file.cancelWriting();
-        throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, why));
-    }
-    if (!file.commit())
-        throw Failure(QStringLiteral("Cannot write the preview file %1: %2").arg(path, file.errorString()));
+    // What a preview that was killed while it was written left.
+    SafeFile::RemoveLeftovers(ProgramDirectory(), path);
+    // All or nothing: a full disk leaves the previous preview, never an empty
+    // file. The page may be read by whoever may read the library, no one else.
+    SafeFile file(path, SafeFile::PermissionsOf(LibraryPath()),
+                  QStringLiteral("Cannot write the preview file %1: ").arg(path));
+    file.Write(PreviewPage(mShown ? mShown->PlainTemplateBytes() : QByteArray()));
+    file.Commit();
     OpenLink(path, true);
 }
 

@@ -2,11 +2,14 @@
 
 #include "Failure.h"
 #include "LibraryConnection.h"
+#include "SafeFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -28,54 +31,57 @@ constexpr int PagesPerStep = 256;
 // a moment between another program's writes than a write in the windows does.
 constexpr int LockWaitMs = 30000;
 
-QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-void SyncPath(const QString& path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Gives the finished copy its name, unless a file appeared there meanwhile.
-bool RenameNoReplace(const QString& from, const QString& to, int* error)
-{
-    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) {
-        *error = errno;
-        return false;
-    }
-    // A file system without the flag: a hard link refuses an existing name just as well.
-    if (::link(a.constData(), b.constData()) == 0) {
-        ::unlink(a.constData());
-        return true;
-    }
-    *error = errno;
-    return false;
-}
-
-// Removes what a failed copy left: the partial file and its journal.
-struct PartialCopy {
+// Removes the journal the engine may have made beside a copy that failed.
+struct PartialJournal {
     QString path;
     bool done = false;
-    ~PartialCopy()
+    ~PartialJournal()
     {
-        if (done || path.isEmpty())
-            return;
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
+        if (!done && !path.isEmpty())
+            QFile::remove(path + QStringLiteral("-journal"));
     }
 };
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    struct stat x {
+    }, y{};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0
+        && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Why destination must not be the copy's name: the library itself, or a file
+// the engine keeps beside it and removes or rolls back on its next reading,
+// also when named through another path to the same folder. Empty when free.
+QString LibrarysOwnName(const QString& source, const QString& destination)
+{
+    // The folders as the system finds them: "link/.." is where the link leads, then up.
+    const QFileInfo target(destination);
+    for (const QString& library : {source, QFileInfo(source).canonicalFilePath()}) {
+        if (library.isEmpty())
+            continue;
+        const QFileInfo lib(library);
+        if (!SameFolder(target.path(), lib.path()))
+            continue;
+        if (target.fileName() == lib.fileName())
+            return QStringLiteral("a file is already there: it is the library itself.");
+        for (const char* companion : {"-journal", "-wal", "-shm"})
+            if (target.fileName() == lib.fileName() + QLatin1String(companion))
+                return QStringLiteral("that is the library's own %1 file, which the engine removes or rolls back "
+                                      "the next time the library is read. Give another name.")
+                    .arg(QLatin1String(companion));
+    }
+    return {};
+}
 
 } // namespace
 
 void BackupLibrary(const QString& source, const QString& destination, const ProgressReport& progress)
 {
     const QString cannot = QStringLiteral("Cannot back up the library %1 to %2: ").arg(source, destination);
+    const QString own = LibrarysOwnName(source, destination);
+    if (!own.isEmpty())
+        throw Failure(cannot + own);
     const QFileInfo target(destination);
     if (target.isDir())
         throw Failure(cannot + QStringLiteral("it is a folder; give the name of the copy to make."));
@@ -85,8 +91,12 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
     if (!QFileInfo(folder).isDir())
         throw Failure(cannot + QStringLiteral("the folder %1 does not exist.").arg(folder));
 
+    // What a copy to this name that was killed half way left.
+    SafeFile::RemoveLeftovers(target.path(), destination);
+
     const auto from = library::Open(source, cannot, LockWaitMs);
-    PartialCopy partial;
+    std::unique_ptr<SafeFile> partial;
+    PartialJournal journal;
     try {
         if (const auto problem = library::TableShapeProblem(*from, library::Use::Read))
             throw Failure(cannot + *problem + QLatin1Char('.'));
@@ -95,22 +105,12 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
         from->exec("BEGIN");
         from->execAndGet("SELECT count(*) FROM sqlite_master");
 
-        QByteArray pattern =
-            QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            throw Failure(
-                cannot + QStringLiteral("a file cannot be made in the folder %1: %2").arg(folder, SystemError(errno)));
-        partial.path = QFile::decodeName(pattern);
-        // The copy may be read by whoever may read the library.
-        struct stat st {
-        };
-        if (::stat(QFile::encodeName(source).constData(), &st) == 0)
-            ::fchmod(fd, st.st_mode & 0777);
-        ::close(fd);
-
+        // The copy may be read by whoever may read the library, and by no one
+        // else; its owner may write it, as the engine must while it copies.
+        partial = std::make_unique<SafeFile>(destination, SafeFile::PermissionsOf(source) | 0600, cannot);
+        journal.path = partial->TemporaryPath();
         {
-            SQLite::Database to(pattern.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Database to(QFile::encodeName(partial->TemporaryPath()).toStdString(), SQLite::OPEN_READWRITE);
             // The copy is removed if anything fails; it needs no journal of its own.
             to.exec("PRAGMA journal_mode = OFF");
             sqlite3_backup* backup = sqlite3_backup_init(to.getHandle(), "main", from->getHandle(), "main");
@@ -137,16 +137,9 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
     } catch (const SQLite::Exception& e) {
         throw Failure(cannot + library::Reason(e) + QLatin1Char('.'));
     }
-
-    SyncPath(partial.path, O_RDONLY);
-    int error = 0;
-    if (!RenameNoReplace(partial.path, destination, &error))
-        throw Failure(cannot
-                      + (error == EEXIST
-                             ? QStringLiteral("a file appeared there while the copy was made.")
-                             : QStringLiteral("the copy cannot be given its name: %1.").arg(SystemError(error))));
-    partial.done = true;
-    SyncPath(folder, O_RDONLY | O_DIRECTORY);
+    // Under its name only when complete and on the disk, and never over a file that appeared meanwhile.
+    partial->Commit(SafeFile::Existing::Keep);
+    journal.done = true;
 }
 
 namespace {
@@ -156,6 +149,35 @@ struct DatedCopy {
     QString stamp;
     int serial = 1;
 };
+
+// What tells this library's copies from those of another library of the same
+// name: a short hash of its absolute, canonical path.
+QString LibraryTag(const QString& source)
+{
+    const QFileInfo info(source);
+    const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex().left(8));
+}
+
+// Whether the file really is a copy this user made of a template library: a
+// regular file of this user's that opens as a library with the table Kovell.
+// Nothing else is ever removed, whatever its name.
+bool IsLibraryCopy(const QString& path)
+{
+    struct stat st {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    try {
+        // Read only, and without the locks and side files of a library in use: only a look at the file.
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFile::encodeName(path), "/") + "?immutable=1";
+        SQLite::Database db(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI | SQLite::OPEN_NOFOLLOW);
+        return !library::TableShapeProblem(db, library::Use::Read);
+    } catch (const SQLite::Exception&) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -172,30 +194,35 @@ RotatedBackup BackupInto(const QString& source, const QString& folder, int keep,
             + (where.exists() ? QStringLiteral("it is not a folder.") : QStringLiteral("the folder does not exist.")));
 
     const QFileInfo library(source);
-    const QString base = library.completeBaseName();
+    const QString base = library.completeBaseName() + QLatin1Char('-') + LibraryTag(source);
     const QString suffix = library.suffix().isEmpty() ? QString() : QLatin1Char('.') + library.suffix();
     const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QDir dir(folder);
+
+    // What copies that were killed half way left; they are no copies to count.
+    SafeFile::RemoveLeftovers(folder);
 
     // The copies of this library already there, oldest first.
     const QRegularExpression dated(QStringLiteral("^%1-(\\d{8}-\\d{6})Z(?:-(\\d+))?%2$")
                                        .arg(QRegularExpression::escape(base), QRegularExpression::escape(suffix)));
     std::vector<DatedCopy> copies;
+    int serial = 1;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const auto match = dated.match(entry.fileName());
-        if (match.hasMatch() && !entry.isSymLink())
-            copies.push_back(
-                {entry.fileName(), match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+        if (!match.hasMatch())
+            continue;
+        const DatedCopy copy{entry.fileName(), match.captured(1),
+                             match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()};
+        // A second copy within one second gets the next serial number, so that names sort as the copies were made.
+        if (copy.stamp == stamp)
+            serial = std::max(serial, copy.serial + 1);
+        if (IsLibraryCopy(dir.filePath(copy.name)))
+            copies.push_back(copy);
     }
     std::sort(copies.begin(), copies.end(), [](const DatedCopy& a, const DatedCopy& b) {
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.serial < b.serial;
     });
 
-    // A second copy within one second gets the next serial number, so that names sort as the copies were made.
-    int serial = 1;
-    for (const DatedCopy& c : copies)
-        if (c.stamp == stamp)
-            serial = std::max(serial, c.serial + 1);
     RotatedBackup result;
     for (;; ++serial) {
         const QString name = QStringLiteral("%1-%2Z%3%4")

@@ -119,12 +119,12 @@ void TestCliBackup::copiesIntoAFolderKeepTheNewest()
     const QString folder = mDir->filePath("backups");
     QVERIFY(QDir().mkdir(folder));
     const QDir dir(folder);
-    // Files that are not copies of this library are never touched.
-    const QStringList foreign{"notes.txt", "lib-old.mdb", "other-20200101-000000Z.mdb", "lib-2020.mdb"};
+    // Files that are not copies of this library are never touched, nor are
+    // copies named as they were before copies told libraries apart.
+    const QStringList foreign{"notes.txt", "lib-old.mdb", "other-20200101-000000Z.mdb", "lib-2020.mdb",
+                              "lib-20000101-000000Z.mdb"};
     for (const QString& name : foreign)
         probe::WriteBytes(dir.filePath(name), name.toUtf8());
-    // An old copy of this library is the first to go.
-    probe::WriteBytes(dir.filePath("lib-20000101-000000Z.mdb"), "old copy");
 
     QStringList made;
     for (int i = 0; i < 4; ++i) {
@@ -132,8 +132,9 @@ void TestCliBackup::copiesIntoAFolderKeepTheNewest()
         QCOMPARE(result.err, QByteArray());
         QCOMPARE(result.exitCode, 0);
         const QString path = QString::fromUtf8(result.out).trimmed();
-        QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression("^lib-\\d{8}-\\d{6}Z(-\\d+)?\\.mdb$")),
-                 qPrintable(path));
+        QVERIFY2(
+            QFileInfo(path).fileName().contains(QRegularExpression("^lib-[0-9a-f]{8}-\\d{8}-\\d{6}Z(-\\d+)?\\.mdb$")),
+            qPrintable(path));
         QVERIFY(!made.contains(path));
         made << path;
         QCOMPARE(StoredRows(path), StoredRows(mLibrary));
@@ -159,7 +160,9 @@ void TestCliBackup::refusedCopiesLeaveNothingBehind()
         QString message;
     };
     const Case cases[] = {
-        {{"backup", mDir->filePath("lib.mdb")}, "a file is already there"},
+        {{"backup", mDir->filePath("lib.mdb")}, "a file is already there: it is the library itself"},
+        {{"backup", mDir->filePath("lib.mdb-journal")}, "that is the library's own -journal file"},
+        {{"backup", mDir->filePath("./lib.mdb-wal")}, "that is the library's own -wal file"},
         {{"backup", mDir->filePath("missing/copy.mdb")}, "does not exist"},
         {{"backup", mDir->path()}, "it is a folder"},
         {{"backup", "--into", mDir->filePath("unmounted")}, "the folder does not exist"},

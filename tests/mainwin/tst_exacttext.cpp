@@ -11,8 +11,11 @@
 #include <QStringDecoder>
 #include <QTextCursor>
 
+#include <QTemporaryDir>
+
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,6 +46,8 @@ private slots:
     void editedTextKeepsItsLineEnds_data();
     void editedTextKeepsItsLineEnds();
     void previewThatCannotBeWrittenKeepsThePrevious();
+    void previewIsNeverWrittenThroughALink();
+    void previewIsAsPrivateAsTheLibrary();
 
 private:
     // Template 5 holds the value (an SQL literal) in both text columns.
@@ -98,9 +103,13 @@ void TestExactText::copyAndPreviewGiveTheStoredText()
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString(utf8.decode(plain)));
-    // The page is written before the browser is looked for, whether there is one or not.
+    // The page is written before the browser is looked for, whether there is one or not. A byte
+    // order mark says UTF-8, unless the text has its own or is no UTF-8 at all.
     Trigger(w.get(), FTessary::Command::Preview);
-    QCOMPARE(TestLibrary::FileBytes(mLib->Dir() + QStringLiteral("/Preview.html")), QByteArray("\xEF\xBB\xBF") + plain);
+    const QByteArray tag = QTest::currentDataTag();
+    const bool unmarked = tag == "byte order mark" || tag == "invalid UTF-8 as text" || tag == "blob";
+    QCOMPARE(TestLibrary::FileBytes(mLib->Dir() + QStringLiteral("/Preview.html")),
+             unmarked ? plain : QByteArray("\xEF\xBB\xBF") + plain);
 }
 
 void TestExactText::editedTextKeepsItsLineEnds_data()
@@ -157,9 +166,48 @@ void TestExactText::previewThatCannotBeWrittenKeepsThePrevious()
 
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
     const QString said = ui::MessageBox::ShownBoxes().first().text;
-    QVERIFY2(said.contains(preview) && said.contains(QStringLiteral("disk may be full")), qPrintable(said));
+    QVERIFY2(said.contains(preview) && said.contains(QStringLiteral("larger than this system allows")),
+             qPrintable(said));
     QCOMPARE(TestLibrary::FileBytes(preview), first);
     QCOMPARE(probe::Entries(mLib->Dir()), (QStringList{"Preview.html", "Tessary.mdb"}));
+}
+
+void TestExactText::previewIsNeverWrittenThroughALink()
+{
+    // Another user's link where the preview belongs, in a shared program folder.
+    mLib->Create({{1, "one", "<p>one</p>"}});
+    QTemporaryDir elsewhere;
+    const QString theirs = elsewhere.filePath("theirs.html");
+    probe::WriteBytes(theirs, "<p>their own page</p>");
+    const QString preview = mLib->Dir() + QStringLiteral("/Preview.html");
+    QVERIFY(QFile::link(theirs, preview));
+    auto w = OpenMainWindow();
+    ui::MessageBox::ClearShown();
+    Trigger(w.get(), FTessary::Command::Preview);
+    QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
+    const QString said = ui::MessageBox::ShownBoxes().first().text;
+    QVERIFY2(said.contains(preview + QStringLiteral(" is a symbolic link; Tessary does not write through links")),
+             qPrintable(said));
+    QCOMPARE(probe::Bytes(theirs), QByteArray("<p>their own page</p>"));
+    QCOMPARE(QFileInfo(preview).symLinkTarget(), theirs);
+    QCOMPARE(probe::Entries(mLib->Dir()), (QStringList{"Preview.html", "Tessary.mdb"}));
+    QVERIFY(w->isVisible());
+}
+
+void TestExactText::previewIsAsPrivateAsTheLibrary()
+{
+    mLib->Create({{1, "one", "<p>one</p>"}});
+    const mode_t old = ::umask(022);
+    QVERIFY(QFile::setPermissions(mLib->Path(), QFile::ReadOwner | QFile::WriteOwner));
+    auto w = OpenMainWindow();
+    Trigger(w.get(), FTessary::Command::Preview);
+    ::umask(old);
+    const QString preview = mLib->Dir() + QStringLiteral("/Preview.html");
+    QCOMPARE(TestLibrary::FileBytes(preview), QByteArray("\xEF\xBB\xBF<p>one</p>"));
+    struct stat st {
+    };
+    QCOMPARE(::stat(QFile::encodeName(preview).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
 }
 
 QTEST_MAIN(TestExactText)

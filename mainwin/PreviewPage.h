@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+
+// The bytes of the preview page for a template's stored bytes (apostrophe
+// markers read as apostrophes). A UTF-8 text gets a byte order mark in front,
+// which tells the browser the page is UTF-8 whatever its default; a text that
+// begins with one already keeps its own. A text that is not UTF-8 (a page
+// saved in windows-1252 or Shift_JIS) goes out as its own bytes alone, so that
+// the browser reads it by the page's own charset.
+QByteArray PreviewPage(const QByteArray& text);
