@@ -3,7 +3,7 @@
 #include "CTemplates.h"
 #include "FSearch.h"
 #include "FTessary.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "PaintProbe.h"
 #include "ProgramDirectory.h"
 #include "TemplateGrid.h"
@@ -254,7 +254,7 @@ TessaryBench::Result TessaryBench::Measure(int templates)
     // The look the window takes before every command and once a second.
     if (Wanted("load")) {
         CTemplates store(library);
-        store.Load(false, false, {}, CTemplates::Columns::WithoutTemplate);
+        store.Load();
         constexpr int Looks = 1000;
         r.changeCheckUs = MedianOf(runs, [&] {
             Stopwatch t;
@@ -306,31 +306,6 @@ void TessaryBench::MeasureWindow(Result& r)
     auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
     PaintProbe probe(grid->viewport());
 
-    if (Wanted("window")) {
-        r.fillGrid = MedianOf(runs, [&] {
-            probe.Reset();
-            Stopwatch t;
-            window.FillGrid();
-            probe.WaitForPaint();
-            return t.Ms();
-        });
-
-        // A template in the middle of the list is selected, changed and selected again.
-        const QString uid = grid->CellText(grid->Rows() / 2, 0);
-        window.SelectByUID(uid);
-        r.reload = MedianOf(runs, [&] {
-            probe.Reset();
-            Stopwatch t;
-            window.mTemplates.reset();
-            window.Reload();
-            window.ShowSelectedTemplate();
-            window.SelectByUID(uid);
-            probe.WaitForPaint();
-            return t.Ms();
-        });
-        if (window.GetSelectedUID() != uid)
-            Fail(QStringLiteral("the reload lost the selected template"));
-    }
     if (Wanted("sort"))
         MeasureSort(r, window);
     if (Wanted("search"))
@@ -470,11 +445,6 @@ int TessaryBench::MeasureProcess(const QString& programDirectory)
         PaintProbe probe(Child<ui::TemplateGrid>(&window, "grdDataGrid")->viewport());
         const qint64 peak = StatusKb("VmHWM:");
 
-        // Every write lets go of the collection, then reads the library again.
-        probe.Reset();
-        window.mTemplates.reset();
-        window.Reload();
-        probe.WaitForPaint();
         const qint64 peakAfterReload = StatusKb("VmHWM:");
         std::printf("%.3f %lld %lld\n", startMs, peak, peakAfterReload);
         return 0;

@@ -6,6 +6,7 @@
 #include "Failure.h"
 #include "NumberText.h"
 #include "Revision.h"
+#include "Storage.h"
 #include "TemplateJson.h"
 
 #include <QFile>
@@ -91,16 +92,21 @@ QString ListLine(const CTemplate& record)
     return QStringLiteral("%1\t%2").arg(record.Number()).arg(Shown(record.Description()));
 }
 
-QJsonObject JsonEntry(const CTemplate& record, bool withText)
+QJsonObject JsonEntry(const StoredRow& row, bool withText)
 {
     QJsonObject entry;
-    entry.insert(QStringLiteral("number"), record.Number());
-    templatejson::PutText(entry, QStringLiteral("description"), record.StoredDescription());
+    entry.insert(QStringLiteral("number"), row.number);
+    templatejson::PutText(entry, QStringLiteral("description"), row.description);
     if (withText)
-        templatejson::PutText(entry, QStringLiteral("template"), record.StoredTemplate());
-    if (record.HasTemplate())
-        entry.insert(QStringLiteral("revision"), Revision(record));
+        templatejson::PutText(entry, QStringLiteral("template"), row.text);
+    entry.insert(QStringLiteral("revision"), Revision(row));
     return entry;
+}
+
+QJsonObject JsonEntry(const CTemplate& record, bool withText)
+{
+    return JsonEntry(StoredRow{record.UID(), record.Number(), record.StoredDescription(), record.StoredTemplate()},
+                     withText);
 }
 
 QString TextArgument(const Invocation& invocation, const QString& purpose)

@@ -6,6 +6,7 @@
 
 class CTemplate;
 class CTemplates;
+struct StoredRow;
 struct Invocation;
 
 // What several commands share: numbers from the command line, finding the
@@ -25,6 +26,7 @@ std::shared_ptr<CTemplate> TemplateMeant(const CTemplates& store, qint32 number,
 QString ListLine(const CTemplate& record);
 // number, description and revision; withText adds the template's text.
 QJsonObject JsonEntry(const CTemplate& record, bool withText);
+QJsonObject JsonEntry(const StoredRow& row, bool withText);
 
 // The text given by --file FILE ("-" or no --file: standard input) as UTF-8
 // text; fails for bytes that are not UTF-8 and for an empty text.

@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "Quotes.h"
 #include "Transfer.h"
 

@@ -122,7 +122,7 @@ void Write(const CTemplates& templates, const QString& folder, mode_t mode, cons
 
     // Names first: every file this export writes must be free or its own from before.
     struct Planned {
-        const CTemplate* record;
+        std::shared_ptr<CTemplate> record;
         QString file;
         bool stored;
     };
@@ -141,7 +141,7 @@ void Write(const CTemplates& templates, const QString& folder, mode_t mode, cons
                                 .arg(path));
         const StoredText& text = record->StoredTemplate();
         const bool stored = text.blob || EncodeQuotesInBytes(DecodeQuotesInBytes(text.bytes)) != text.bytes;
-        plan.push_back({record.get(), name, stored});
+        plan.push_back({record, name, stored});
     }
 
     // Every changed file to its temporary file; a file that already holds its

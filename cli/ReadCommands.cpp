@@ -28,8 +28,7 @@ int RunList(const Invocation& inv)
 {
     const bool json = inv.IsSet(QStringLiteral("json"));
     CTemplates store(inv.library);
-    // The revision covers the text, so the JSON list reads it too.
-    store.Load(false, false, {}, json ? CTemplates::Columns::All : CTemplates::Columns::WithoutTemplate);
+    store.Load();
     PrintTemplates(store, json);
     return exitcode::Done;
 }
@@ -45,7 +44,7 @@ int RunSearch(const Invocation& inv)
     if (byNumber)
         NumberArgument(term, QStringLiteral("The number to search for"));
     CTemplates store(inv.library);
-    store.Load(true, byNumber, term, json ? CTemplates::Columns::All : CTemplates::Columns::WithoutTemplate);
+    store.Load(true, byNumber, term);
     PrintTemplates(store, json);
     return exitcode::Done;
 }

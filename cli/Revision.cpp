@@ -1,6 +1,7 @@
 #include "Revision.h"
 
 #include "CTemplate.h"
+#include "Storage.h"
 
 #include <QCryptographicHash>
 
@@ -14,12 +15,17 @@ void AddText(QCryptographicHash& hash, const StoredText& text)
 
 } // namespace
 
-QString Revision(const CTemplate& record)
+QString Revision(const StoredRow& row)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray("tessary-revision 1\n") + QByteArray::number(record.UID()) + ' '
-                 + QByteArray::number(record.Number()) + '\n');
-    AddText(hash, record.StoredDescription());
-    AddText(hash, record.StoredTemplate());
+    hash.addData(QByteArray("tessary-revision 1\n") + QByteArray::number(row.uid) + ' ' + QByteArray::number(row.number)
+                 + '\n');
+    AddText(hash, row.description);
+    AddText(hash, row.text);
     return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+QString Revision(const CTemplate& record)
+{
+    return Revision(StoredRow{record.UID(), record.Number(), record.StoredDescription(), record.StoredTemplate()});
 }

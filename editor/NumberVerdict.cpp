@@ -4,7 +4,9 @@
 #include "NumberText.h"
 #include "OleColor.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 NumberVerdict JudgeNumber(QStringView text, const CTemplates* templates, QStringView startingNumberText)
 {
@@ -17,11 +19,10 @@ NumberVerdict JudgeNumber(QStringView text, const CTemplates* templates, QString
     const auto own = NumberValue(startingNumberText);
     if (own && *own == *value)
         return NumberVerdict::Acceptable;
-    if (templates) {
-        for (const auto& record : *templates)
-            if (double(record->Number()) == *value)
-                return NumberVerdict::Taken;
-    }
+    // Only a whole 32-bit value can equal a template's number.
+    if (templates && *value == std::trunc(*value) && *value >= -2147483648.0 && *value <= 2147483647.0
+        && templates->HasNumber(qint32(*value)))
+        return NumberVerdict::Taken;
     return NumberVerdict::Acceptable;
 }
 
@@ -45,13 +46,20 @@ std::uint32_t VerdictColor(NumberVerdict verdict)
 
 qint32 SmallestFreeNumber(const CTemplates& templates)
 {
-    std::unordered_set<qint32> used;
-    for (const auto& record : templates)
-        if (record->Number() > 0)
-            used.insert(record->Number());
-    // At most Count() numbers are used, so a free one is found within Count() + 1 steps.
+    std::vector<qint32> used;
+    used.reserve(size_t(templates.Count()));
+    for (int position = 1; position <= templates.Count(); ++position)
+        if (const qint32 number = templates.NumberAt(position); number > 0)
+            used.push_back(number);
+    // A loaded library comes in number order already; then this costs one pass.
+    if (!std::is_sorted(used.begin(), used.end()))
+        std::sort(used.begin(), used.end());
     qint32 n = 1;
-    while (used.count(n))
-        ++n;
+    for (const qint32 number : used) {
+        if (number > n)
+            break;
+        if (number == n)
+            ++n;
+    }
     return n;
 }

@@ -8,33 +8,33 @@
 #include "FSearch.h"
 #include "Failure.h"
 #include "Guarded.h"
+#include "Library.h"
 #include "LibraryConnection.h"
 #include "LinkLabel.h"
+#include "MainToolbar.h"
 #include "MessageBox.h"
-#include "NumberVerdict.h"
 #include "PreviewPage.h"
 #include "ProgramDirectory.h"
 #include "SafeFile.h"
+#include "TemplateDeletion.h"
+#include "TemplateEdit.h"
 #include "TemplateGrid.h"
 #include "TemplateView.h"
 #include "WebSite.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <algorithm>
 #include <limits>
 
@@ -45,38 +45,6 @@ constexpr int DelayIntervalMs = 500;
 // library; network file systems tell no watcher, so the look is the rule.
 constexpr int FollowIntervalMs = 1000;
 constexpr double ToolbarHeight = 330;
-
-struct ToolbarButton {
-    const char* tooltip;
-    const char* themeIcon;
-    const char* fallback;
-    QKeySequence shortcut;
-};
-
-// In toolbar order; a button's index is its position counted from 1.
-const ToolbarButton ToolbarButtons[] = {
-    {"Search", "edit-find", ":/toolbar/search.png", QKeySequence(Qt::CTRL | Qt::Key_F)},
-    {"Add", "list-add", ":/toolbar/add.png", QKeySequence(Qt::CTRL | Qt::Key_N)},
-    {"Delete", "list-remove", ":/toolbar/delete.png", QKeySequence()},
-    {"Change", "document-properties", ":/toolbar/change.png", QKeySequence(Qt::CTRL | Qt::Key_E)},
-    {"Copy Template", "edit-copy", ":/toolbar/copy.png", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-    {"View Template in Web Browser", "internet-web-browser", ":/toolbar/browser.png",
-     QKeySequence(Qt::CTRL | Qt::Key_B)},
-    {"Calculator", "accessories-calculator", ":/toolbar/calculator.png", QKeySequence()},
-    {"Pigmora", "applications-graphics", ":/toolbar/pigmora.png", QKeySequence()},
-};
-
-// A note for the user after another program changed the library under the window.
-const QString ReadAgain = QStringLiteral("The list now shows the library as it is.");
-
-QString ExecutableName(const QString& name)
-{
-#ifdef Q_OS_WIN
-    return name + QStringLiteral(".exe");
-#else
-    return name;
-#endif
-}
 
 } // namespace
 
@@ -91,7 +59,6 @@ FTessary::FTessary(QWidget* parent)
     setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QStringLiteral(":/icons/tessary.png"))));
     setFont(ui::DialogFont(font())); // the face the positions were laid out for
     CreateControls();
-    CreateToolbar();
 
     mDelay = new QTimer(this);
     mDelay->setObjectName(QStringLiteral("timDelay"));
@@ -101,7 +68,6 @@ FTessary::FTessary(QWidget* parent)
         if (mWaitLoop)
             mWaitLoop->quit();
     });
-
     mFollow = new QTimer(this);
     mFollow->setInterval(FollowIntervalMs);
     connect(mFollow, &QTimer::timeout, this, [this] { FollowLibrary(); });
@@ -121,10 +87,10 @@ void FTessary::CreateControls()
         ui::SetGeometryTwips(l, r);
         return l;
     };
-    auto field = [this](const char* name, const QString& text, const QString& spoken, const ui::TwipsRect& r) {
+    auto field = [this](const char* name, const QString& text, const ui::TwipsRect& r) {
         auto* e = new QLineEdit(text, this);
         e->setObjectName(QString::fromLatin1(name));
-        e->setAccessibleName(spoken);
+        e->setAccessibleName(text);
         // The fields only show the selected template: text can be selected and copied, not changed.
         e->setReadOnly(true);
         e->setMaxLength(std::numeric_limits<int>::max()); // every character of a long description is shown
@@ -133,11 +99,10 @@ void FTessary::CreateControls()
     };
 
     mNumberLabel = label("lblLabels(0)", QStringLiteral("&Number:"), {120, 540, 615, 255});
-    mNumber = field("txtFields(0)", QStringLiteral("Number"), QStringLiteral("Number"), {840, 540, 555, 285});
+    mNumber = field("txtFields(0)", QStringLiteral("Number"), {840, 540, 555, 285});
     mDescriptionLabel = label("lblLabels(1)", QStringLiteral("&Description:"), {1620, 555, 1815, 255});
     const MainLayout designed = DesignedMainLayout();
-    mDescription =
-        field("txtFields(1)", QStringLiteral("Description"), QStringLiteral("Description"), designed.description);
+    mDescription = field("txtFields(1)", QStringLiteral("Description"), designed.description);
     mNumberLabel->setBuddy(mNumber);
     mDescriptionLabel->setBuddy(mDescription);
 
@@ -178,62 +143,22 @@ void FTessary::CreateControls()
     QFont bold = mHost->font();
     bold.setBold(true);
     mHost->setFont(bold);
-}
 
-void FTessary::CreateToolbar()
-{
-    mToolbar = new QToolBar(this);
-    mToolbar->setObjectName(QStringLiteral("Toolbar1"));
-    mToolbar->setAccessibleName(QStringLiteral("Commands"));
-    mToolbar->setIconSize(QSize(16, 16));
-    mToolbar->setMovable(false);
-    mToolbar->setFloatable(false);
-    mToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    // The bar is 22 pixels high: without its own margins, a button holds its 16-pixel image whole.
-    mToolbar->setContentsMargins(0, 0, 0, 0);
-    mToolbar->layout()->setContentsMargins(0, 0, 0, 0);
-    int index = 1;
-    for (const auto& b : ToolbarButtons) {
-        const QString tip = QString::fromLatin1(b.tooltip);
-        auto* action = mToolbar->addAction(
-            QIcon::fromTheme(QString::fromLatin1(b.themeIcon), QIcon(QString::fromLatin1(b.fallback))), tip);
-        action->setToolTip(tip);
-        action->setObjectName(ActionName(Command(index)));
-        if (!b.shortcut.isEmpty()) {
-            action->setShortcut(b.shortcut);
-            action->setShortcutContext(Qt::WindowShortcut);
-        }
-        connect(action, &QAction::triggered, this, [this, index] { RunCommand(Command(index)); });
-        if (auto* button = mToolbar->widgetForAction(action)) {
-            button->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard
-            button->setAccessibleName(tip);
-            // A screen reader names the key that does the same from anywhere in the window.
-            if (!b.shortcut.isEmpty())
-                button->setAccessibleDescription(
-                    QStringLiteral("Shortcut: %1").arg(b.shortcut.toString(QKeySequence::NativeText)));
-            else if (Command(index) == Command::Delete)
-                button->setAccessibleDescription(QStringLiteral("Shortcut: Delete, in the template list"));
-            else
-                button->setAccessibleDescription(QStringLiteral("No shortcut"));
-        }
-        ++index;
-    }
+    mToolbar = CreateMainToolbar(this, [this](int index) { RunCommand(Command(index)); });
     mToolbar->setGeometry(0, 0, ui::ToPixels(DesignedClientWidth), ui::ToPixels(ToolbarHeight));
 
     // Tab order: the list first, so it has the focus when the window opens.
     QWidget* previous = mGrid;
-    for (QWidget* w : {static_cast<QWidget*>(mNumber), static_cast<QWidget*>(mDescription)}) {
+    std::vector<QWidget*> order{mNumber, mDescription};
+    for (QAction* a : mToolbar->actions())
+        if (QWidget* w = mToolbar->widgetForAction(a))
+            order.push_back(w);
+    order.push_back(mTemplate);
+    order.push_back(mUrl);
+    for (QWidget* w : order) {
         setTabOrder(previous, w);
         previous = w;
     }
-    for (QAction* a : mToolbar->actions()) {
-        if (QWidget* w = mToolbar->widgetForAction(a)) {
-            setTabOrder(previous, w);
-            previous = w;
-        }
-    }
-    setTabOrder(previous, mTemplate);
-    setTabOrder(mTemplate, mUrl);
     mGrid->setFocus();
 }
 
@@ -241,9 +166,8 @@ void FTessary::CreateToolbar()
 
 void FTessary::InitializeWindow()
 {
-    mTemplates = std::make_shared<CTemplates>();
-    mTemplates->Load();
-    FillGrid();
+    mLibrary = std::make_shared<Library>(LibraryPath());
+    Reload();
     SelectRow(1);
     ShowSelectedTemplate();
     SelectRow(1);
@@ -251,7 +175,7 @@ void FTessary::InitializeWindow()
 
 void FTessary::FillGrid()
 {
-    // The list shares the records' UIDs, numbers and descriptions, not their template texts.
+    // The list shares the library's numbers and descriptions; it holds no template text.
     if (mTemplates)
         mGrid->SetListing(mTemplates->List());
     else
@@ -271,7 +195,22 @@ void FTessary::ShowSelectedTemplate()
     const QString uid = GetSelectedUID();
     if (uid.isEmpty() || !mTemplates)
         return;
+    // A text shown belongs to the list's state of the library: when another
+    // program wrote since, the list is read again first, and shows the template as it is now.
+    if (!mFollowing && mTemplates->ChangedSinceLoad()) {
+        FollowIfChanged();
+        return;
+    }
     const auto record = mTemplates->Item(uid);
+    try {
+        record->Template();
+    } catch (const Failure& f) {
+        if (f.WhatKind() != Failure::Kind::Outdated)
+            throw;
+        if (!mFollowing)
+            FollowIfChanged();
+        return;
+    }
     mNumber->setText(QString::number(record->Number()));
     mDescription->setText(record->Description());
     mTemplate->ShowText(record->Template());
@@ -323,6 +262,104 @@ void FTessary::ShowCurrentRow()
 
 void FTessary::SortByColumn(int column) { mGrid->SortByColumn(column == 1 ? 1 : 2); }
 
+void FTessary::Reload()
+{
+    mTemplates.reset();
+    auto templates = std::make_shared<CTemplates>(mLibrary);
+    templates->Load();
+    mTemplates = std::move(templates);
+    FillGrid();
+    // Filling the list leaves its last row current; the callers select what they show.
+    SelectRow(mGrid->Rows() - 1);
+    WatchLibraryFile();
+}
+
+// ---- following other writers ---------------------------------------------
+
+void FTessary::WatchLibraryFile()
+{
+    // A file replaced by a rename is no longer watched: the new one is.
+    if (mLibrary && !mWatcher->files().contains(mLibrary->Location()))
+        mWatcher->addPath(mLibrary->Location());
+}
+
+FTessary::ShownNow FTessary::ShowListAgain()
+{
+    const int sorted = mGrid->SortedColumn();
+    const int top = mGrid->TopRow();
+    const bool wasEmpty = mGrid->Rows() < 2;
+    const QString selected = GetSelectedUID();
+    const std::shared_ptr<const CTemplate> shown = mShown;
+    const bool selectedIsShown = shown && QString::number(shown->UID()) == selected;
+    FillGrid();
+    if (sorted != 0)
+        mGrid->SortByColumn(sorted);
+    mGrid->SetTopRow(top);
+    const int row = selected.isEmpty() ? 0 : mGrid->FindRow(0, selected);
+    if (row == 0) {
+        // Nothing is selected, so no command acts on another template; the
+        // fields keep the texts the user was reading.
+        SelectRow(0);
+        // A library that was empty shows its first template, as at the start.
+        if (!shown && wasEmpty && mGrid->Rows() >= 2) {
+            SelectRow(1);
+            ShowSelectedTemplate();
+            SelectRow(1);
+        }
+        return selectedIsShown ? ShownNow::Gone : ShownNow::Same;
+    }
+    SelectRow(row);
+    ShowSelectedTemplate();
+    SelectRow(row);
+    ScrollToSelected();
+    const bool same = !selectedIsShown
+        || (mShown && mShown->Number() == shown->Number() && mShown->StoredDescription() == shown->StoredDescription()
+            && mShown->StoredTemplate() == shown->StoredTemplate());
+    return same ? ShownNow::Same : ShownNow::Changed;
+}
+
+FTessary::ShownNow FTessary::ReadLibraryAgain()
+{
+    if (mTemplates)
+        mTemplates->Load();
+    else
+        Reload();
+    WatchLibraryFile();
+    return ShowListAgain();
+}
+
+FTessary::ShownNow FTessary::FollowIfChanged()
+{
+    if (mWaiting || mFollowing || (mTemplates && !mTemplates->ChangedSinceLoad()))
+        return ShownNow::Same;
+    mFollowing = true;
+    const auto done = qScopeGuard([this] { mFollowing = false; });
+    const std::shared_ptr<const CTemplate> shown = mShown;
+    const ShownNow now = ReadLibraryAgain();
+    if (now == ShownNow::Gone)
+        TellAboutOtherProgram(QStringLiteral("Template number %1 (%2) was deleted by another program. Its texts stay "
+                                             "in the fields until you choose another template.\n\n%3")
+                                  .arg(shown->Number())
+                                  .arg(library::Quoted(shown->Description()), TemplateEdit::ReadAgainNote));
+    return now;
+}
+
+void FTessary::FollowLibrary()
+{
+    // Never under a dialog or a menu: the command that opened it reads the library as it needs.
+    if (!isVisible() || mWaiting || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    if (!mTemplates) {
+        // A library that could not be read is tried again quietly: it may be back.
+        try {
+            ReadLibraryAgain();
+        } catch (const Failure&) {
+        }
+        return;
+    }
+    ui::Guarded(this, [this] { FollowIfChanged(); });
+}
+
 // ---- layout ---------------------------------------------------------------
 
 MainLayout FTessary::CurrentLayout() const
@@ -361,9 +398,11 @@ void FTessary::resizeEvent(QResizeEvent* event)
 
 void FTessary::RunCommand(Command command)
 {
-    // While a write settles, commands wait for the list to be rebuilt.
-    if (mWaiting)
+    // While a write settles, a command waits for the list to be rebuilt; it is not lost.
+    if (mWaiting) {
+        mHeldCommands.push_back(command);
         return;
+    }
     ui::Guarded(this, [this, command] {
         const bool actsOnList = command == Command::Search || command == Command::Add || command == Command::Delete
             || command == Command::Change;
@@ -390,103 +429,10 @@ void FTessary::RunCommand(Command command)
         case Command::Change: ChangeTemplate(); break;
         case Command::Copy: CopyTemplate(); break;
         case Command::Preview: PreviewInBrowser(); break;
-        case Command::Calculator: StartCalculator(); break;
-        case Command::Pigmora: StartPigmora(); break;
+        case Command::Calculator: StartCompanion(QStringLiteral("Calc")); break;
+        case Command::Pigmora: StartCompanion(QStringLiteral("Pigmora")); break;
         }
     });
-}
-
-void FTessary::Reload()
-{
-    mTemplates.reset(); // one library in memory at a time
-    auto templates = std::make_shared<CTemplates>();
-    templates->Load();
-    mTemplates = std::move(templates);
-    FillGrid();
-    // Filling the list leaves its last row current; the callers select what they show.
-    SelectRow(mGrid->Rows() - 1);
-    WatchLibraryFile();
-}
-
-void FTessary::WatchLibraryFile()
-{
-    // A file replaced by a rename is no longer watched: the new one is.
-    if (mTemplates && !mWatcher->files().contains(mTemplates->LibraryFile()))
-        mWatcher->addPath(mTemplates->LibraryFile());
-}
-
-FTessary::ShownNow FTessary::ReadLibraryAgain()
-{
-    const int sorted = mGrid->SortedColumn();
-    const int top = mGrid->TopRow();
-    const bool wasEmpty = mGrid->Rows() < 2;
-    const bool selected = mGrid->CurrentRow() > 0;
-    const std::shared_ptr<const CTemplate> shown = mShown;
-    Reload();
-    if (sorted != 0)
-        mGrid->SortByColumn(sorted);
-    mGrid->SetTopRow(top);
-    if (!shown || !selected) {
-        SelectRow(0);
-        // A library that was empty shows its first template, as at the start.
-        if (!shown && wasEmpty && mGrid->Rows() >= 2) {
-            SelectRow(1);
-            ShowSelectedTemplate();
-            SelectRow(1);
-        }
-        return ShownNow::Same;
-    }
-    const int row = mGrid->FindRow(0, QString::number(shown->UID()));
-    if (row == 0) {
-        // Nothing is selected, so no command acts on another template; the
-        // fields keep the texts the user was reading.
-        SelectRow(0);
-        return ShownNow::Gone;
-    }
-    SelectRow(row);
-    ShowSelectedTemplate();
-    SelectRow(row);
-    ScrollToSelected();
-    const bool same = mShown && mShown->Number() == shown->Number()
-        && mShown->StoredDescription() == shown->StoredDescription()
-        && mShown->StoredTemplate() == shown->StoredTemplate();
-    return same ? ShownNow::Same : ShownNow::Changed;
-}
-
-FTessary::ShownNow FTessary::FollowIfChanged()
-{
-    if (mWaiting || mFollowing)
-        return ShownNow::Same;
-    if (mTemplates && !mTemplates->ChangedSinceLoad())
-        return ShownNow::Same;
-    mFollowing = true;
-    const auto done = qScopeGuard([this] { mFollowing = false; });
-    const std::shared_ptr<const CTemplate> shown = mShown;
-    const ShownNow now = ReadLibraryAgain();
-    if (now == ShownNow::Gone)
-        TellAboutOtherProgram(QStringLiteral("Template number %1 (%2) was deleted by another program. Its texts stay "
-                                             "in the fields until you choose another template.\n\n%3")
-                                  .arg(shown->Number())
-                                  .arg(library::Quoted(shown->Description()), ReadAgain));
-    return now;
-}
-
-void FTessary::FollowLibrary()
-{
-    // Never under a dialog or a menu: the command that opened it reads the library as it needs.
-    if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
-        return;
-    if (!mTemplates) {
-        // A library that could not be read is tried again quietly: it may be back.
-        if (!mWaiting) {
-            try {
-                ReadLibraryAgain();
-            } catch (const Failure&) {
-            }
-        }
-        return;
-    }
-    ui::Guarded(this, [this] { FollowIfChanged(); });
 }
 
 void FTessary::PostWriteWait()
@@ -513,118 +459,27 @@ void FTessary::TellAboutOtherProgram(const QString& what)
 
 FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
 {
-    const bool changing = shown != nullptr;
-    FAdd::Typed typed; // what goes back into the editor when it opens again
-    QString replacedNote; // said once, with whatever comes next
-    bool openEditor = true;
-    QString number, description, text;
-    // Reads the library again; a library that cannot be read leaves no collection,
-    // and nothing is written until it can be.
-    auto readAgain = [this] {
-        try {
-            // The list shows the library as it is now, and the fields the shown template as it is now.
-            ReadLibraryAgain();
-        } catch (const Failure& f) {
-            ui::MessageBox::Error(this, f.Message());
-        }
-        return mTemplates != nullptr;
-    };
+    TemplateEdit edit(mTemplates, shown);
+    TemplateEdit::Reopen next{shown, std::nullopt, std::nullopt, std::nullopt};
     for (;;) {
-        if (!mTemplates)
-            readAgain();
-        if (openEditor) {
-            FAdd editor(this);
-            editor.Prepare(mTemplates, !shown, shown ? QString::number(shown->UID()) : QString());
-            editor.Restore(typed);
-            editor.exec();
-            if (!editor.Saved())
-                return {};
-            number = editor.NumberText();
-            description = editor.DescriptionText();
-            text = editor.TemplateText();
-        }
-        typed = {number, description, text};
-        openEditor = true;
-        if (!mTemplates)
-            continue;
-        try {
-            if (shown)
-                mTemplates->UpdateTemplate(*shown, number, description, text);
+        FAdd editor(this);
+        editor.Prepare(edit.Templates(), !next.shown, next.shown ? QString::number(next.shown->UID()) : QString());
+        editor.Restore({next.number, next.description, next.text});
+        editor.exec();
+        if (!editor.Saved())
+            return {};
+        const auto outcome = edit.Save({editor.NumberText(), editor.DescriptionText(), editor.TemplateText()});
+        if (outcome.readAgain)
+            ShowListAgain(); // the list shows the library as it is now
+        if (!outcome.message.isEmpty()) {
+            if (outcome.error)
+                ui::MessageBox::Error(this, outcome.message);
             else
-                mTemplates->InsertTemplate(number, description, text);
-            if (!replacedNote.isEmpty())
-                TellAboutOtherProgram(replacedNote
-                                      + QStringLiteral("\n\nTessary read it again and saved the template there."));
-            return {true, number, changing && !shown};
-        } catch (const Failure& f) {
-            const bool firstReplace = replacedNote.isEmpty();
-            const QString said = firstReplace ? f.Message() : replacedNote + QStringLiteral("\n\n") + f.Message();
-            replacedNote.clear();
-            switch (f.WhatKind()) {
-            case Failure::Kind::Replaced:
-                if (firstReplace && readAgain()) {
-                    // Another file has the library's name now: go on with it, checked against
-                    // what the user was shown. A new template's number must still be free there.
-                    replacedNote = f.Message();
-                    openEditor =
-                        !shown && JudgeNumber(number, mTemplates.get(), QString()) != NumberVerdict::Acceptable;
-                    if (openEditor) {
-                        TellAboutOtherProgram(replacedNote + QStringLiteral("\n\nTessary read it again. ")
-                                              + VerdictText(NumberVerdict::Taken));
-                        replacedNote.clear();
-                    }
-                    continue;
-                }
-                ui::MessageBox::Error(this, said);
-                continue;
-            case Failure::Kind::Changed: {
-                // The user's own edits go over the version now in the library; what they left
-                // alone shows that version.
-                std::shared_ptr<const CTemplate> now;
-                if (readAgain()) {
-                    try {
-                        now = mTemplates->Item(QString::number(shown->UID()));
-                    } catch (const Failure&) { // gone meanwhile too
-                    }
-                }
-                if (now) {
-                    typed = {};
-                    if (number != QString::number(shown->Number()))
-                        typed.number = number;
-                    if (description != shown->Description())
-                        typed.description = description;
-                    if (text != shown->Template())
-                        typed.text = text;
-                    shown = now;
-                } else {
-                    shown.reset(); // the editor offers to save the texts as a new template
-                }
-                TellAboutOtherProgram(
-                    said + QStringLiteral("\n\n") + ReadAgain
-                    + QStringLiteral(" The editor opens again with your changes over the newer "
-                                     "version: save to keep them, or cancel to keep the newer version."));
-                continue;
-            }
-            case Failure::Kind::Deleted:
-                readAgain();
-                shown.reset();
-                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain
-                                      + QStringLiteral(" The editor opens again with your text: save it as a new "
-                                                       "template, or cancel."));
-                continue;
-            case Failure::Kind::NumberTaken:
-                // Another program gave the number to a template while the editor was open.
-                readAgain();
-                TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain
-                                      + QStringLiteral(" The editor opens again with your texts: choose another "
-                                                       "number."));
-                continue;
-            case Failure::Kind::Plain:
-                // A failed write changes nothing in the library, so the list is still right.
-                ui::MessageBox::Error(this, said);
-                continue;
-            }
+                TellAboutOtherProgram(outcome.message);
         }
+        if (outcome.saved)
+            return {true, editor.NumberText(), outcome.addedInstead};
+        next = outcome.next;
     }
 }
 
@@ -634,14 +489,20 @@ bool FTessary::SettleAndReload()
     PostWriteWait();
     if (mClosing)
         return false;
+    // The list is rebuilt from what the window holds and what it wrote, in number order.
     Reload();
     ShowSelectedTemplate();
+    // What came while the write settled runs now, in the order it came.
+    for (auto& key : std::exchange(mHeldKeys, {}))
+        QCoreApplication::postEvent(mGrid, key.release());
+    for (const Command command : std::exchange(mHeldCommands, {}))
+        QTimer::singleShot(0, this, [this, command] { RunCommand(command); });
     return true;
 }
 
 void FTessary::SearchTemplates()
 {
-    FSearch search(this);
+    FSearch search(mLibrary, this);
     search.exec();
     if (search.SearchChoice()) {
         // The search read the library as it is; the list must too before it selects.
@@ -653,7 +514,7 @@ void FTessary::SearchTemplates()
             SelectRow(0);
             TellAboutOtherProgram(QStringLiteral("The template you chose is no longer in the library: another program "
                                                  "deleted it since the search found it.\n\n")
-                                  + ReadAgain);
+                                  + TemplateEdit::ReadAgainNote);
         } else {
             SelectByUID(uid);
         }
@@ -678,7 +539,10 @@ void FTessary::ChangeTemplate()
     const QString uid = GetSelectedUID();
     if (uid.isEmpty() || !mTemplates) // no template selected
         return;
-    const Written written = EditAndWrite(mTemplates->Item(uid));
+    // The editor works on what the user is shown, text and all.
+    const auto shown = mTemplates->Item(uid);
+    shown->Template();
+    const Written written = EditAndWrite(shown);
     if (written.saved && !SettleAndReload())
         return;
     if (written.addedInstead)
@@ -703,30 +567,13 @@ void FTessary::DeleteTemplate()
         ClearFields();
         return;
     }
-    const auto shown = mTemplates->Item(uid);
-    QString replacedNote;
-    for (;;) {
-        try {
-            mTemplates->Remove(*shown);
-            break;
-        } catch (const Failure& f) {
-            if (f.WhatKind() == Failure::Kind::Replaced && replacedNote.isEmpty()) {
-                // Another file has the library's name now: delete the template there if it
-                // still is what the user was shown.
-                replacedNote = f.Message();
-                Reload();
-                continue;
-            }
-            if (f.WhatKind() == Failure::Kind::Plain && replacedNote.isEmpty())
-                throw;
-            Reload();
-            SelectByUID(uid);
-            ScrollToSelected();
-            const QString said =
-                replacedNote.isEmpty() ? f.Message() : replacedNote + QStringLiteral("\n\n") + f.Message();
-            TellAboutOtherProgram(said + QStringLiteral("\n\n") + ReadAgain);
-            return;
-        }
+    const auto outcome = DeleteShownTemplate(*mTemplates, *mTemplates->Item(uid));
+    if (!outcome.deleted) {
+        ShowListAgain();
+        SelectByUID(uid);
+        ScrollToSelected();
+        TellAboutOtherProgram(outcome.message);
+        return;
     }
     Reload();
     SelectRow(row > 0 && row < mGrid->Rows() ? row : row - 1);
@@ -734,9 +581,8 @@ void FTessary::DeleteTemplate()
         ShowCurrentRow();
     else
         ClearFields();
-    if (!replacedNote.isEmpty())
-        TellAboutOtherProgram(replacedNote
-                              + QStringLiteral("\n\nTessary read it again and deleted the template there."));
+    if (!outcome.message.isEmpty())
+        TellAboutOtherProgram(outcome.message);
 }
 
 void FTessary::CopyTemplate()
@@ -747,13 +593,9 @@ void FTessary::CopyTemplate()
     clipboard->setText(mShown ? mShown->Template() : QString());
 }
 
-void FTessary::StartCalculator() { StartCompanion(QStringLiteral("Calc")); }
-
-void FTessary::StartPigmora() { StartCompanion(QStringLiteral("Pigmora")); }
-
 void FTessary::StartCompanion(const QString& name)
 {
-    const QString path = ProgramDirectory() + QLatin1Char('/') + ExecutableName(name);
+    const QString path = ProgramDirectory() + QLatin1Char('/') + name;
     if (!QFileInfo(path).isFile())
         throw Failure(QStringLiteral("Cannot start %1: the file does not exist.").arg(path));
     if (!QProcess::startDetached(path, {}, ProgramDirectory()))
@@ -769,7 +611,7 @@ void FTessary::PreviewInBrowser()
     SafeFile::RemoveLeftovers(ProgramDirectory(), path);
     // All or nothing: a full disk leaves the previous preview, never an empty
     // file. The page may be read by whoever may read the library, no one else.
-    SafeFile file(path, SafeFile::PermissionsOf(LibraryPath()),
+    SafeFile file(path, SafeFile::PermissionsOf(mLibrary ? mLibrary->Location() : LibraryPath()),
                   QStringLiteral("Cannot write the preview file %1: ").arg(path));
     file.Write(PreviewPage(mShown ? mShown->PlainTemplateBytes() : QByteArray()));
     file.Commit();
@@ -803,12 +645,18 @@ bool FTessary::eventFilter(QObject* watched, QEvent* event)
 {
     if (mWaiting) {
         switch (event->type()) {
+        case QEvent::KeyPress: {
+            // A key for the list waits for the list to be rebuilt, and then reaches it.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            mHeldKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->text(),
+                                                            key->isAutoRepeat(), ushort(key->count())));
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::Wheel: return true; // the list is being rebuilt
+        case QEvent::Wheel: return true; // a click meant a row of the list being rebuilt
         default: break;
         }
     }

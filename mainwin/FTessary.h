@@ -5,13 +5,15 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class CTemplate;
 class CTemplates;
+class Library;
 class LinkLabel;
-class QAction;
 class QEventLoop;
 class QFileSystemWatcher;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -22,7 +24,8 @@ class TemplateGrid;
 }
 
 // The main window: the template list, the selected template's number,
-// description and text, and the toolbar commands.
+// description and text, and the toolbar commands. It asks the library core to
+// read and write and shows what comes of it.
 class FTessary : public QWidget
 {
     Q_OBJECT
@@ -44,7 +47,7 @@ public:
     void PreviewInBrowser();
     void OpenLink(const QString& webSiteStr, bool openNew);
 
-    // True while a write settles, before the list is read again.
+    // True while a write settles, before the list is rebuilt.
     bool IsWaiting() const { return mWaiting; }
 
     // Selecting and showing a template as the commands do; rows count from 1,
@@ -68,11 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The benchmark times the inner steps of a reload one by one.
-    friend class TessaryBench;
-
     void CreateControls();
-    void CreateToolbar();
 
     void FillGrid();
     QString GetSelectedUID() const;
@@ -89,26 +88,28 @@ private:
     void ChangeTemplate();
     void DeleteTemplate();
     void CopyTemplate();
-    void StartCalculator();
-    void StartPigmora();
     void StartCompanion(const QString& name);
     void OpenWebSite();
 
+    // A new collection on the window's library, and the list filled from it.
     void Reload();
+    void PostWriteWait();
+    // After an add or change: the wait, then the list rebuilt. False when the
+    // window was closed meanwhile.
+    bool SettleAndReload();
+
     // What became of the shown template when the library was read again.
     enum class ShownNow { Same, Changed, Gone };
-    // Reads the library again as the user left the list: the same sort, the
-    // shown template selected and shown as the library now holds it. When it is
-    // gone, nothing is selected and the fields keep its texts.
+    // Shows the collection as the user left the list: the same sort, the shown
+    // template selected and shown as the library now holds it. When it is gone,
+    // nothing is selected and the fields keep its texts.
+    ShownNow ShowListAgain();
+    // Reads the library again and shows it so.
     ShownNow ReadLibraryAgain();
     // After another program's writes: read again if needed; says so when the
-    // shown template is gone. How the library changed, for the command that asked.
+    // shown template is gone.
     ShownNow FollowIfChanged();
     void WatchLibraryFile();
-    void PostWriteWait();
-    // After an add or change: the wait, then the library read anew. False when
-    // the window was closed meanwhile.
-    bool SettleAndReload();
 
     // What an add or change ended with.
     struct Written {
@@ -116,13 +117,11 @@ private:
         QString number; // the number text as typed
         bool addedInstead = false; // the changed template was gone, and the text was added as a new one
     };
-    // Runs the editor until its texts are written or the user gives up. Nothing
-    // the user typed is lost: a failed write shows why and opens the editor again
-    // with the texts; a template another program changed or deleted meanwhile is
-    // read again first, so the user decides knowingly.
+    // Runs the editor until its texts are written or the user gives up.
     Written EditAndWrite(std::shared_ptr<const CTemplate> shown);
     void TellAboutOtherProgram(const QString& what);
 
+    std::shared_ptr<Library> mLibrary;
     std::shared_ptr<CTemplates> mTemplates;
     std::shared_ptr<const CTemplate> mShown; // the template in the detail fields
     bool mDelayDone = false;
@@ -130,8 +129,9 @@ private:
     bool mClosing = false;
     bool mFollowing = false;
     QEventLoop* mWaitLoop = nullptr;
-    QTimer* mFollow = nullptr; // the once-a-second look at the library
-    QFileSystemWatcher* mWatcher = nullptr;
+    // Commands and keys that came while a write settled, run once it has.
+    std::vector<Command> mHeldCommands;
+    std::vector<std::unique_ptr<QKeyEvent>> mHeldKeys;
 
     QToolBar* mToolbar = nullptr;
     QLabel* mNumberLabel = nullptr;
@@ -143,4 +143,6 @@ private:
     LinkLabel* mUrl = nullptr;
     QLabel* mHost = nullptr;
     QTimer* mDelay = nullptr;
+    QTimer* mFollow = nullptr; // the once-a-second look at the library
+    QFileSystemWatcher* mWatcher = nullptr;
 };

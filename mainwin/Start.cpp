@@ -2,7 +2,7 @@
 
 #include "FTessary.h"
 #include "Guarded.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "MessageBox.h"
 #include "ProgramDirectory.h"
 

@@ -8,9 +8,11 @@
 #include "FSearchLayout.h"
 #include "Failure.h"
 #include "Guarded.h"
+#include "Library.h"
 #include "MessageBox.h"
 #include "NumberText.h"
 #include "OleColor.h"
+#include "ProgramDirectory.h"
 #include "TemplateGrid.h"
 #include "Twips.h"
 
@@ -27,7 +29,13 @@ bool IsDigitKey(char16_t c) { return (c >= u'0' && c <= u'9') || c == 8 || c == 
 } // namespace
 
 FSearch::FSearch(QWidget* parent)
+    : FSearch(nullptr, parent)
+{
+}
+
+FSearch::FSearch(std::shared_ptr<Library> library, QWidget* parent)
     : ui::TwipsDialog(parent)
+    , mLibrary(std::move(library))
 {
     setObjectName(QStringLiteral("FSearch"));
     setWindowTitle(QStringLiteral("Search"));
@@ -107,16 +115,22 @@ void FSearch::RunSearch()
     ui::Guarded(this, [this] {
         const bool byNumber = mOptNumber->isChecked();
         const QString term = byNumber ? mTxtNumber->text() : mTxtDescription->text();
-        auto results = std::make_unique<CTemplates>();
+        // The library beside the program, unless the window lent its own; kept for the next keystroke.
+        if (!mLibrary)
+            mLibrary = std::make_shared<Library>(LibraryPath());
+        auto results = std::make_unique<CTemplates>(mLibrary);
         // A number term the store cannot take (pasted letters, more than ten
         // digits) finds nothing; it is no error worth a message per keystroke.
-        if (!term.isEmpty() && (!byNumber || WholeNumber(term))) {
+        const auto number = byNumber ? WholeNumber(term) : std::nullopt;
+        if (!term.isEmpty() && (!byNumber || number)) {
             try {
-                results->Load(true, byNumber, term, CTemplates::Columns::WithoutTemplate);
+                if (number)
+                    results->LoadNumber(*number);
+                else
+                    results->Load(true, false, term);
                 mLastError.clear();
             } catch (const Failure& e) {
-                results = std::make_unique<CTemplates>();
-                FillResults(*results);
+                mGrid->SetRows(std::vector<ui::GridRow>()); // nothing found while it fails
                 if (e.Message() == mLastError)
                     return;
                 mLastError = e.Message();

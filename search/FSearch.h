@@ -3,8 +3,10 @@
 #include "TwipsDialog.h"
 
 #include <QString>
+#include <memory>
 
 class CTemplates;
+class Library;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -20,6 +22,8 @@ class FSearch : public ui::TwipsDialog
     Q_OBJECT
 public:
     explicit FSearch(QWidget* parent = nullptr);
+    // Searches the library a window already holds: in memory while it is current.
+    explicit FSearch(std::shared_ptr<Library> library, QWidget* parent = nullptr);
     ~FSearch() override;
 
     bool SearchChoice() const { return mSearchChoice; }
@@ -44,6 +48,7 @@ private:
     QLabel* mBrand;
     QLabel* mPicture;
 
+    std::shared_ptr<Library> mLibrary; // none until the first search: then the library beside the program
     QString mUID;
     bool mSearchChoice = false;
     QString mLastError; // shown once, not again on every keystroke while it lasts

@@ -1,5 +1,7 @@
 #include "CTemplate.h"
 
+#include "Failure.h"
+#include "Library.h"
 #include "Quotes.h"
 
 const QString& CTemplate::Text::Plain() const
@@ -28,50 +30,70 @@ void CTemplate::Text::SetPlain(const QString& text)
     inShared = false;
 }
 
-CTemplate::Text CTemplate::Text::Of(StoredText stored)
-{
-    Text text;
-    text.stored = std::move(stored);
-    return text;
-}
-
 void CTemplate::SetValues(qint32 uid, qint32 number, QString description, QString text)
 {
     mUID = uid;
     mNumber = number;
     mDescription.SetPlain(description);
     mTemplate.SetPlain(text);
-    mHasTemplate = true;
+    mSource.reset();
 }
 
-void CTemplate::SetStoredValues(qint32 uid, qint32 number, StoredText description, StoredText text, bool hasTemplate)
+void CTemplate::SetListed(std::shared_ptr<Library> library, std::shared_ptr<const Snapshot> list, int position)
 {
-    mUID = uid;
-    mNumber = number;
-    mDescription = Text::Of(std::move(description));
-    mTemplate = Text::Of(std::move(text));
-    mHasTemplate = hasTemplate;
-}
-
-void CTemplate::SetStoredValues(qint32 uid, qint32 number, QByteArrayView sharedDescription, bool descriptionBlob,
-                                StoredText text, bool hasTemplate)
-{
-    mUID = uid;
-    mNumber = number;
+    mUID = list->Uid(position);
+    mNumber = list->Number(position);
     mDescription = Text();
-    mDescription.shared = sharedDescription;
-    mDescription.sharedBlob = descriptionBlob;
+    mDescription.shared = list->Description(position);
+    mDescription.sharedBlob = list->DescriptionIsBlob(position);
     mDescription.inShared = true;
-    mTemplate = Text::Of(std::move(text));
-    mHasTemplate = hasTemplate;
+    mTemplate = Text();
+    mList = std::move(list);
+    mSource = std::make_unique<Source>(Source{std::move(library), position});
+}
+
+void CTemplate::ReadTemplate() const
+{
+    if (!mSource)
+        return;
+    const auto row = mSource->library->RowAt(*mList, mSource->position);
+    if (!row)
+        throw Failure(QStringLiteral("Cannot read template number %1 from the library %2: another program changed "
+                                     "or deleted it since the list was read. The list must be read again.")
+                          .arg(mNumber)
+                          .arg(mSource->library->Location()),
+                      Failure::Kind::Outdated);
+    mTemplate.stored = row->text;
+    mTemplate.decoded = false;
+    mSource.reset();
 }
 
 const QString& CTemplate::Description() const { return mDescription.Plain(); }
 
 void CTemplate::SetDescription(const QString& description) { mDescription.SetPlain(description); }
 
-const QString& CTemplate::Template() const { return mTemplate.Plain(); }
+const QString& CTemplate::Template() const
+{
+    ReadTemplate();
+    return mTemplate.Plain();
+}
 
-void CTemplate::SetTemplate(const QString& text) { mTemplate.SetPlain(text); }
+void CTemplate::SetTemplate(const QString& text)
+{
+    mTemplate.SetPlain(text);
+    mSource.reset();
+}
 
-QByteArray CTemplate::PlainTemplateBytes() const { return DecodeQuotesInBytes(mTemplate.Bytes()); }
+const StoredText& CTemplate::StoredTemplate() const
+{
+    ReadTemplate();
+    return mTemplate.Stored();
+}
+
+QByteArrayView CTemplate::TemplateBytes() const
+{
+    ReadTemplate();
+    return mTemplate.Bytes();
+}
+
+QByteArray CTemplate::PlainTemplateBytes() const { return DecodeQuotesInBytes(TemplateBytes()); }

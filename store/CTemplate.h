@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <memory>
+
+class Library;
+class Snapshot;
 
 // A text column's value as the library file holds it: the bytes in stored form
 // (apostrophes as markers) and whether the engine keeps them as text or as a blob.
@@ -23,6 +28,9 @@ public:
     void SetNumber(qint32 number) { mNumber = number; }
     const QString& Description() const;
     void SetDescription(const QString& description);
+    // A record from a library's list reads its text the first time it is asked
+    // for; when the template's number or description is no longer what the list
+    // shows, that fails (Failure::Kind::Outdated): read the list again.
     const QString& Template() const;
     void SetTemplate(const QString& text);
 
@@ -30,44 +38,47 @@ public:
     // keeps a text the user did not change byte for byte, and compares them with
     // the row to find a change another program made meanwhile.
     const StoredText& StoredDescription() const { return mDescription.Stored(); }
-    const StoredText& StoredTemplate() const { return mTemplate.Stored(); }
-    // Whether the record was read with its template text (a search list is not).
-    bool HasTemplate() const { return mHasTemplate; }
+    const StoredText& StoredTemplate() const;
+    // Whether the text has been read (a record of a list reads it when asked).
+    bool HasTemplate() const { return !mSource; }
     // The template with apostrophes in place, as bytes: exactly the stored text
     // even where the file's bytes are not valid UTF-8.
+    QByteArrayView TemplateBytes() const;
     QByteArray PlainTemplateBytes() const;
 
 private:
     friend class CTemplates;
     void SetValues(qint32 uid, qint32 number, QString description, QString text);
-    void SetStoredValues(qint32 uid, qint32 number, StoredText description, StoredText text, bool hasTemplate);
-    // The same with the description's bytes kept by the collection (see Text::shared),
-    // which keeps them as long as the record lives.
-    void SetStoredValues(qint32 uid, qint32 number, QByteArrayView sharedDescription, bool descriptionBlob,
-                         StoredText text, bool hasTemplate);
+    // A record of a list: the description's bytes are the list's, kept as long as the
+    // record lives, and the text is read from the library when first asked for.
+    void SetListed(std::shared_ptr<Library> library, std::shared_ptr<const Snapshot> list, int position);
+    void ReadTemplate() const;
 
     // A library holds many texts and shows few: each is kept as the file holds it
     // and made plain text the first time it is asked for.
     struct Text {
         mutable StoredText stored;
-        // Bytes a collection keeps for many records in one allocation; stored is
-        // made of them only when asked for, so reading a list allocates nothing per record.
-        QByteArrayView shared;
+        QByteArrayView shared; // bytes someone else keeps (a list's), until stored is asked for
         bool sharedBlob = false;
         mutable bool inShared = false;
         mutable QString plain;
         mutable bool decoded = false;
 
-        static Text Of(StoredText stored);
         const QString& Plain() const;
         const StoredText& Stored() const;
         QByteArrayView Bytes() const { return inShared ? shared : QByteArrayView(stored.bytes); }
         void SetPlain(const QString& text);
     };
+    // Where a listed record's text comes from until it is read.
+    struct Source {
+        std::shared_ptr<Library> library;
+        int position; // in the list
+    };
 
     qint32 mUID = 0;
     qint32 mNumber = 0;
     Text mDescription;
-    Text mTemplate;
-    bool mHasTemplate = true;
+    mutable Text mTemplate;
+    std::shared_ptr<const Snapshot> mList; // keeps the listed description's bytes
+    mutable std::unique_ptr<Source> mSource; // set until the text is read
 };

@@ -1,5 +1,7 @@
 #include "DescriptionMatch.h"
 
+#include "Quotes.h"
+
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
@@ -63,24 +65,6 @@ constexpr std::array<unsigned char, 256> LowerTable = [] {
 }();
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-std::u32string Folded(const QString& s)
-{
-    const QList<uint> ucs = s.toCaseFolded().toUcs4();
-    return std::u32string(ucs.begin(), ucs.end());
-}
-
-// The pattern, prepared once per statement.
-struct Pattern {
-    std::string utf8;
-    bool ascii = false;
-    std::u32string folded;
-    // A search term without wildcards arrives as %term%: a plain substring
-    // search then, without the wildcard matcher's steps per character.
-    bool substring = false;
-    std::string lowerTerm; // ASCII lower case, when ascii
-    std::u32string foldedTerm;
-};
 
 // Whether text holds the term (ASCII lower case) in any case.
 bool ContainsAsciiNoCase(std::string_view text, std::string_view term)
@@ -149,44 +133,116 @@ bool MayFoldToAscii(std::string_view text)
     return false;
 }
 
-bool Match(const Pattern& p, std::string_view text)
+// The text's characters, case-folded one by one, into out (whose memory is
+// used again from call to call). False for bytes that are not UTF-8. A leading
+// byte order mark is left out, as the program's own decoding leaves it out.
+bool FoldUtf8(std::string_view text, std::u32string& out)
 {
-    if (p.ascii && IsAscii(text)) {
-        if (p.substring)
-            return ContainsAsciiNoCase(text, p.lowerTerm);
-        return WildMatch(p.utf8.data(), p.utf8.size(), text.data(), text.size(),
-                         [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    out.clear();
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    const size_t n = text.size();
+    if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
+        i = 3;
+    while (i < n) {
+        const unsigned char lead = b[i];
+        if (lead < 0x80) {
+            out.push_back(char32_t(LowerTable[lead]));
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t c = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = b[i + k];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        out.push_back(QChar::toCaseFolded(c));
+        i += length;
+    }
+    return true;
+}
+
+std::u32string Folded(const QString& s)
+{
+    const QList<uint> ucs = s.toCaseFolded().toUcs4();
+    return std::u32string(ucs.begin(), ucs.end());
+}
+
+} // namespace
+
+DescriptionPattern::DescriptionPattern(QByteArrayView utf8)
+    : mFolded(Folded(QString::fromUtf8(utf8)))
+{
+    mFoldedAscii = std::all_of(mFolded.begin(), mFolded.end(), [](char32_t c) { return c < 0x80; });
+    if (mFoldedAscii)
+        for (char32_t c : mFolded)
+            mLowerPattern.push_back(char(c));
+    if (mFolded.size() >= 2 && mFolded.front() == U'%' && mFolded.back() == U'%') {
+        mFoldedTerm = mFolded.substr(1, mFolded.size() - 2);
+        mSubstring = mFoldedTerm.find_first_of(U"%_") == std::u32string::npos;
+        if (mSubstring && mFoldedAscii)
+            mLowerTerm = mLowerPattern.substr(1, mLowerPattern.size() - 2);
+    }
+}
+
+DescriptionPattern DescriptionPattern::ForTerm(const QString& term)
+{
+    // Stored descriptions hold the apostrophe marker, so the term is matched in that form.
+    return DescriptionPattern((QLatin1Char('%') + EncodeQuotes(term) + QLatin1Char('%')).toUtf8());
+}
+
+bool DescriptionPattern::Matches(QByteArrayView stored) const
+{
+    const std::string_view text(stored.data(), size_t(stored.size()));
+    if (IsAscii(text)) {
+        // Folded ASCII is ASCII: a pattern with another letter never matches it.
+        if (!mFoldedAscii)
+            return false;
+        if (mSubstring)
+            return ContainsAsciiNoCase(text, mLowerTerm);
+        return WildMatch(mLowerPattern.data(), mLowerPattern.size(), text.data(), text.size(),
+                         [](char p, char s) { return p == AsciiLower(s); });
     }
     // The term's letters as written in the text are found without folding it;
     // folding is still needed for signs that fold to ASCII letters (Kelvin, long s).
-    if (p.substring && p.ascii) {
-        if (ContainsAsciiNoCase(text, p.lowerTerm))
+    if (mSubstring && mFoldedAscii) {
+        if (ContainsAsciiNoCase(text, mLowerTerm))
             return true;
         if (!MayFoldToAscii(text))
             return false;
     }
-    const std::u32string t = Folded(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    if (p.substring)
-        return t.find(p.foldedTerm) != std::u32string::npos;
-    return WildMatch(p.folded.data(), p.folded.size(), t.data(), t.size(),
+    thread_local std::u32string folded;
+    if (!FoldUtf8(text, folded)) // bytes that are no UTF-8: as the program shows them
+        folded = Folded(QString::fromUtf8(stored));
+    if (mSubstring)
+        return std::u32string_view(folded).find(mFoldedTerm) != std::u32string_view::npos;
+    return WildMatch(mFolded.data(), mFolded.size(), folded.data(), folded.size(),
                      [](char32_t a, char32_t b) { return a == b; });
 }
 
-Pattern MakePattern(std::string utf8)
-{
-    Pattern p;
-    p.ascii = IsAscii(utf8);
-    p.folded = Folded(QString::fromStdString(utf8));
-    if (p.folded.size() >= 2 && p.folded.front() == U'%' && p.folded.back() == U'%') {
-        p.foldedTerm = p.folded.substr(1, p.folded.size() - 2);
-        p.substring = p.foldedTerm.find_first_of(U"%_") == std::u32string::npos;
-        if (p.substring && p.ascii)
-            for (size_t i = 1; i + 1 < utf8.size(); ++i)
-                p.lowerTerm += AsciiLower(utf8[i]);
-    }
-    p.utf8 = std::move(utf8);
-    return p;
-}
+namespace {
 
 void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -194,21 +250,22 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    auto* pattern = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
+    auto textOf = [](sqlite3_value* value) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return QByteArrayView(text, sqlite3_value_bytes(value));
+    };
+    // The pattern is made once per statement and kept with it.
+    auto* pattern = static_cast<DescriptionPattern*>(sqlite3_get_auxdata(ctx, 0));
     if (!pattern) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        pattern = new Pattern(MakePattern(std::string(text, size_t(sqlite3_value_bytes(argv[0])))));
-        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<Pattern*>(p); });
-        pattern = static_cast<Pattern*>(sqlite3_get_auxdata(ctx, 0));
-        if (!pattern) { // SQLite could not keep it; match without the cache
-            const auto once = MakePattern(std::string(text, size_t(sqlite3_value_bytes(argv[0]))));
-            const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            sqlite3_result_int(ctx, Match(once, std::string_view(s, size_t(sqlite3_value_bytes(argv[1])))));
+        sqlite3_set_auxdata(ctx, 0, new DescriptionPattern(textOf(argv[0])),
+                            [](void* p) { delete static_cast<DescriptionPattern*>(p); });
+        pattern = static_cast<DescriptionPattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) { // the engine could not keep it: match without it
+            sqlite3_result_int(ctx, DescriptionPattern(textOf(argv[0])).Matches(textOf(argv[1])));
             return;
         }
     }
-    const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    sqlite3_result_int(ctx, Match(*pattern, std::string_view(s, size_t(sqlite3_value_bytes(argv[1])))));
+    sqlite3_result_int(ctx, pattern->Matches(textOf(argv[1])));
 }
 
 } // namespace
@@ -226,5 +283,5 @@ QString DescriptionMatchSql(const QString& column) { return QStringLiteral("tess
 
 bool LikeNoCase(const QString& pattern, const QString& text)
 {
-    return Match(MakePattern(pattern.toStdString()), text.toStdString());
+    return DescriptionPattern(pattern.toUtf8()).Matches(text.toUtf8());
 }

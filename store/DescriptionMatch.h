@@ -1,11 +1,39 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+
+#include <string>
 
 struct sqlite3;
 
 // Description search: LIKE with % and _ as wildcards, ignoring case for every
-// letter (the engine's own LIKE folds ASCII only, so über would miss Über).
+// letter by Unicode simple case folding (the engine's own LIKE folds ASCII only,
+// so über would miss Über). The same matcher serves the engine's statements and
+// the search in memory, so both give exactly the same rows.
+class DescriptionPattern
+{
+public:
+    // A pattern in stored form (apostrophes as markers), wildcards and all.
+    explicit DescriptionPattern(QByteArrayView utf8);
+    // The search for a term a user typed: the descriptions that hold it anywhere.
+    static DescriptionPattern ForTerm(const QString& term);
+
+    // Whether a description, as the library stores it, matches. Allocates
+    // nothing for text that is valid UTF-8.
+    bool Matches(QByteArrayView stored) const;
+
+private:
+    std::u32string mFolded; // the pattern, case-folded
+    bool mFoldedAscii = false; // every folded character is ASCII
+    // A term without wildcards arrives as %term%: a plain substring search then.
+    bool mSubstring = false;
+    std::string mLowerTerm; // the folded term as bytes, when mFoldedAscii and mSubstring
+    std::string mLowerPattern; // the folded pattern as bytes, when mFoldedAscii
+    std::u32string mFoldedTerm;
+};
+
+// Registers the matcher with a connection as tessary_like(pattern, text).
 // Throws SQLite::Exception when the engine refuses it.
 void RegisterDescriptionMatch(sqlite3* db);
 // The condition that matches the column against the statement's first parameter.

@@ -18,6 +18,7 @@ public:
         Deleted, // the row is gone: read the library again
         Replaced, // the library file was replaced since it was read: read it again and retry
         NumberTaken, // another template has the number now: read the library again, keep the typed texts
+        Outdated, // another program wrote since the list was read: read the list again first
     };
 
     explicit Failure(QString message, Kind kind = Kind::Plain)

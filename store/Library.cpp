@@ -1,63 +1,129 @@
 #include "Library.h"
 
 #include "Failure.h"
+#include "SqliteStorage.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-QString NotALibraryFile(const QString& path)
+Library::Library(QString location)
+    : mLocation(std::move(location))
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.exists())
-        return QStringLiteral("it is a link to %1, which does not exist. Is the drive or folder it points to mounted?")
-            .arg(info.symLinkTarget());
-    if (info.isDir())
-        return QStringLiteral("it is a folder, not a library file.");
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("it is not a regular file.");
-    return {};
 }
 
-void CreateLibrary(const QString& path)
-{
-    const QString refuse = QStringLiteral("Will not create a template library at %1: ").arg(path);
-    if (const QString problem = NotALibraryFile(path); !problem.isEmpty())
-        throw Failure(refuse + problem);
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
-        throw Failure(refuse + QStringLiteral("a file is already there."));
+Library::~Library() = default;
 
-    // The file is made here, and only if nothing is there, so that a failure below
-    // removes nothing but what this call made.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw Failure(QStringLiteral("Cannot create the template library %1: %2")
-                          .arg(path, QString::fromLocal8Bit(strerror(errno))));
-    ::close(fd);
-    try {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-        SQLite::Transaction tx(db);
-        // AUTOINCREMENT: a deleted template's UID is never handed out again.
-        db.exec("CREATE TABLE Kovell ("
-                " UID INTEGER PRIMARY KEY AUTOINCREMENT,"
-                " Template_Number INTEGER NOT NULL,"
-                " Description TEXT NOT NULL,"
-                " Template TEXT NOT NULL)");
-        // Ordered by number and holding the description, the index serves the
-        // list order and description searches without reading template bodies.
-        db.exec("CREATE INDEX Kovell_Template_Number ON Kovell (Template_Number, Description)");
-        tx.commit();
-    } catch (const SQLite::Exception& e) {
-        QFile::remove(path);
-        throw Failure(
-            QStringLiteral("Cannot create the template library %1: %2").arg(path, QString::fromUtf8(e.what())));
+Storage& Library::Engine()
+{
+    if (!mEngine)
+        mEngine = std::make_unique<SqliteStorage>(mLocation);
+    return *mEngine;
+}
+
+std::optional<Storage::Mark> Library::ListMark() const
+{
+    return mCurrent ? std::optional(mCurrent->Mark()) : std::nullopt;
+}
+
+std::shared_ptr<const Snapshot> Library::Current()
+{
+    // A library file replaced meanwhile (a backup restored) is the library now.
+    if (mEngine && mEngine->Replaced()) {
+        mEngine.reset();
+        mCurrent.reset();
     }
+    if (mCurrent && mEngine && mEngine->MarkNow() == mCurrent->Mark())
+        return mCurrent;
+    mCurrent.reset(); // one list in memory at a time
+    mOwnWrites.clear();
+    Snapshot::Builder list;
+    const Storage::Mark mark = Engine().ReadList([&](qint32 uid, qint32 number, QByteArrayView description, bool blob) {
+        list.Add(uid, number, description, blob);
+    });
+    mCurrent = list.Finish(mark, ++mSerial);
+    return mCurrent;
+}
+
+bool Library::Outdated(const Snapshot& list)
+{
+    if (!mCurrent || !mEngine || list.Serial() != mCurrent->Serial() || mEngine->Replaced())
+        return true;
+    const auto now = mEngine->MarkNow();
+    return now && *now != mCurrent->Mark();
+}
+
+std::optional<StoredRow> Library::RowAt(const Snapshot& list, int position)
+{
+    const qint32 uid = list.Uid(position);
+    // While nobody else wrote, the row is as it was in list unless this library's
+    // own later writes (which do not move the engine's mark) wrote it.
+    bool asListed = mCurrent && mEngine && list.Mark() == mCurrent->Mark();
+    if (asListed && list.Serial() != mCurrent->Serial()) {
+        asListed = !mOwnWrites.empty() && mOwnWrites.front().first <= list.Serial() + 1;
+        for (const auto& [serial, written] : mOwnWrites)
+            asListed = asListed && !(serial > list.Serial() && written == uid);
+    }
+    if (asListed) {
+        if (auto row = mEngine->ReadRow(uid, list.Mark()))
+            return row;
+    }
+    // Someone wrote since: the row as it is now, if it is still the one the list shows.
+    auto row = Engine().ReadRow(uid, std::nullopt);
+    if (!row || row->uid != uid || row->number != list.Number(position)
+        || row->description.bytes != list.Description(position)
+        || row->description.blob != list.DescriptionIsBlob(position))
+        return std::nullopt;
+    return row;
+}
+
+void Library::ReadAll(const std::function<void(const StoredRow&)>& sink) { Engine().ReadAll(sink); }
+
+Storage::Written Library::Writing(const std::function<Storage::Written(Storage&)>& write)
+{
+    try {
+        return write(Engine());
+    } catch (const Failure& f) {
+        if (f.WhatKind() == Failure::Kind::Replaced) {
+            mEngine.reset();
+            mCurrent.reset();
+        }
+        throw;
+    }
+}
+
+void Library::Follow(const Storage::Written& written,
+                     const std::function<std::shared_ptr<const Snapshot>(const Snapshot&, quint64)>& amend)
+{
+    if (written.othersWrote || !mCurrent) {
+        mCurrent.reset();
+        mOwnWrites.clear();
+        return;
+    }
+    mCurrent = amend(*mCurrent, ++mSerial);
+    mOwnWrites.emplace_back(mSerial, written.uid);
+    constexpr size_t Kept = 1000;
+    if (mOwnWrites.size() > Kept)
+        mOwnWrites.pop_front();
+}
+
+qint32 Library::Insert(qint32 number, const StoredText& description, const StoredText& text)
+{
+    const auto written = Writing([&](Storage& e) { return e.Insert(number, description, text, ListMark()); });
+    Follow(written, [&](const Snapshot& list, quint64 serial) {
+        return list.WithRow(written.uid, number, description.bytes, description.blob, serial);
+    });
+    return written.uid;
+}
+
+void Library::Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                     const StoredText& text)
+{
+    const auto written =
+        Writing([&](Storage& e) { return e.Update(shown, shownHasText, number, description, text, ListMark()); });
+    Follow(written, [&](const Snapshot& list, quint64 serial) {
+        return list.WithRow(shown.uid, number, description.bytes, description.blob, serial);
+    });
+}
+
+void Library::Delete(const StoredRow& shown, bool shownHasText)
+{
+    const auto written = Writing([&](Storage& e) { return e.Delete(shown, shownHasText, ListMark()); });
+    Follow(written, [&](const Snapshot& list, quint64 serial) { return list.WithoutRow(shown.uid, serial); });
 }

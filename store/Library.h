@@ -1,11 +1,63 @@
 #pragma once
 
+#include "Snapshot.h"
+#include "Storage.h"
+
 #include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
 
-// Makes a new, empty template library at path. Refuses to touch a file that is
-// already there, so an existing library can never be replaced by accident.
-void CreateLibrary(const QString& path);
+// One library as a program works with it: the connection to where it lives,
+// and the list of its templates (numbers and descriptions) as it was last
+// read. The windows of a program share one, so what one writes the others
+// see, and a list is never read again while it is current: the library's own
+// writes amend it, and only another program's writes make it read anew.
+class Library
+{
+public:
+    // The library at location, a file path. Opens nothing yet.
+    explicit Library(QString location);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
 
-// What keeps the path from being a library file, in words for a message ("it is
-// a folder"); empty when nothing does, the path naming a file or nothing at all.
-QString NotALibraryFile(const QString& path);
+    const QString& Location() const { return mLocation; }
+
+    // The list as the library holds it now: the one in memory while nobody else
+    // wrote, otherwise read anew. Fails when the library cannot be read.
+    std::shared_ptr<const Snapshot> Current();
+    // Whether a list no longer shows the library as it is. Cheap and never
+    // waits: while another program writes it says no, and a later look finds it.
+    bool Outdated(const Snapshot& list);
+    // A template's row as list shows it, its text read now: the row as it was
+    // then, or as it is now while it still has the number and description the
+    // list shows. None when the template changed or went since (read the list
+    // again first).
+    std::optional<StoredRow> RowAt(const Snapshot& list, int position);
+    // Every template with its texts, in number order, as one state.
+    void ReadAll(const std::function<void(const StoredRow&)>& sink);
+
+    // The writes of Storage; the list in memory follows each.
+    qint32 Insert(qint32 number, const StoredText& description, const StoredText& text);
+    void Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                const StoredText& text);
+    void Delete(const StoredRow& shown, bool shownHasText);
+
+private:
+    Storage& Engine();
+    std::optional<Storage::Mark> ListMark() const;
+    // Runs a write; a library file replaced meanwhile is opened anew at the next read.
+    Storage::Written Writing(const std::function<Storage::Written(Storage&)>& write);
+    // The list after a write: amended when nobody else wrote, otherwise read at the next need.
+    void Follow(const Storage::Written& written,
+                const std::function<std::shared_ptr<const Snapshot>(const Snapshot&, quint64)>& amend);
+
+    QString mLocation;
+    std::unique_ptr<Storage> mEngine;
+    std::shared_ptr<const Snapshot> mCurrent;
+    quint64 mSerial = 0;
+    // The library's own recent writes: the state each made, and the template it wrote.
+    std::deque<std::pair<quint64, qint32>> mOwnWrites;
+};

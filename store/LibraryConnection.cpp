@@ -1,7 +1,7 @@
 #include "LibraryConnection.h"
 
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryFile.h"
 
 #include <QFile>
 #include <QFileInfo>

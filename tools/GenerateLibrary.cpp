@@ -4,7 +4,7 @@
 // word "invoice" and no other does. With --one-line BYTES one more template
 // follows the others: a minified page of that many bytes on a single line.
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "Quotes.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // An existing library is never touched.
 #include "CTemplates.h"
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
         return 2;
     try {
         CTemplates store(QString::fromLocal8Bit(argv[1]));
-        store.Load(false, false, {}, CTemplates::Columns::WithoutTemplate);
+        store.Load();
         for (qint64 n = QByteArray(argv[2]).toLongLong(); !InputEnded(); ++n) {
             store.InsertTemplate(QString::number(n), QStringLiteral("Written %1").arg(n),
                                  QStringLiteral("<p>%1</p>").arg(n).repeated(200));

@@ -1,6 +1,6 @@
 #include "StoredFixture.h"
 
-#include "Library.h"
+#include "LibraryFile.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

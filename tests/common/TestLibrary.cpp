@@ -1,7 +1,7 @@
 #include "TestLibrary.h"
 
 #include "CTemplates.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "ProgramDirectory.h"
 #include "Quotes.h"
 

@@ -1,6 +1,6 @@
 #include "CTemplates.h"
 #include "FAdd.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "LibraryProbe.h"
 #include "MessageBox.h"
 #include "TestLibrary.h"

@@ -1,6 +1,6 @@
 #include "CTemplates.h"
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "LibraryProbe.h"
 #include "TestLibrary.h"
 
@@ -28,7 +28,7 @@ QByteArray Database(const QStringList& statements)
 }
 
 // A real library, large enough that its rows span many pages.
-QByteArray Library()
+QByteArray LibraryBytes()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Tessary.mdb");
@@ -82,7 +82,7 @@ void TestBadFiles::badFileGivesClearErrorAndStaysUntouched_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason"); // a part of the message that says what is wrong
-    const QByteArray library = Library();
+    const QByteArray library = LibraryBytes();
     QCOMPARE(library.size() % 4096, 0);
 
     QTest::newRow("zero bytes") << QByteArray() << "no such table: Kovell";
@@ -131,11 +131,17 @@ void TestBadFiles::badFileGivesClearErrorAndStaysUntouched()
     TestLibrary lib;
     probe::WriteBytes(lib.Path(), content);
 
-    // The whole list and both searches read the file; none may change it.
+    // The whole list, both searches and every template's text read the file; none may change it.
+    const auto everyText = [](CTemplates& s) {
+        s.Load();
+        for (const auto& record : s)
+            record->Template();
+    };
     const std::function<void(CTemplates&)> reads[] = {
         [](CTemplates& s) { s.Load(); },
         [](CTemplates& s) { s.Load(true, false, QStringLiteral("t")); },
         [](CTemplates& s) { s.Load(true, true, QStringLiteral("10")); },
+        everyText,
     };
     int failed = 0;
     for (const auto& read : reads) {
@@ -148,11 +154,12 @@ void TestBadFiles::badFileGivesClearErrorAndStaysUntouched()
             QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
         }
     }
-    // A search may miss the broken row; the whole list never does.
+    // A search, or the list of numbers and descriptions, may miss a broken text;
+    // the list with every text never does.
     QVERIFY(failed >= 1);
-    QVERIFY_THROWS_EXCEPTION(Failure, [] {
+    QVERIFY_THROWS_EXCEPTION(Failure, [&] {
         CTemplates store;
-        store.Load();
+        everyText(store);
     }());
     QVERIFY(TestLibrary::FileBytes(lib.Path()) == content);
     QCOMPARE(probe::Entries(lib.Dir()), QStringList{"Tessary.mdb"});

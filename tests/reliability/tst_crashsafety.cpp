@@ -1,5 +1,5 @@
 #include "CTemplates.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "LibraryProbe.h"
 #include "TestLibrary.h"
 #include "WriterTexts.h"

@@ -105,7 +105,7 @@ void TestLibraryChanges::changedSinceLoad_data()
     QTest::addColumn<QString>("who");
     QTest::addColumn<bool>("changed");
     QTest::newRow("nobody") << "nobody" << false;
-    QTest::newRow("this collection's own write") << "self" << false;
+    QTest::newRow("this collection's own write") << "self" << true;
     QTest::newRow("a second collection") << "collection" << true;
     QTest::newRow("the sqlite3 program") << "sqlite3" << true;
     QTest::newRow("a read by another program") << "reader" << false;

@@ -1,6 +1,6 @@
 #include "CTemplates.h"
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "LibraryProbe.h"
 #include "TestLibrary.h"
 
@@ -139,6 +139,7 @@ void TestOtherWriters::writeOverAnotherChangeIsRefused()
     CTemplates mine;
     mine.Load();
     const auto shown = mine.Item(QStringLiteral("1"));
+    shown->Template(); // the user is shown the template, text and all
 
     RunOther(lib.Path(), Other(other), Who(who));
     const QByteArray theirs = probe::Bytes(lib.Path());
@@ -161,11 +162,11 @@ void TestOtherWriters::changeAfterReadingAgainKeepsTheNewerText()
     CTemplates a, b;
     a.Load();
     b.Load();
+    const auto shownInA = a.Item(QStringLiteral("1"));
+    shownInA->Template(); // A shows the template, text and all
     b.UpdateTemplate(QStringLiteral("1"), "1", "one", "B's newer text");
 
-    QCOMPARE(KindOf([&] {
-                 a.UpdateTemplate(QStringLiteral("1"), "1", "A's description", a.Item(QStringLiteral("1"))->Template());
-             }),
+    QCOMPARE(KindOf([&] { a.UpdateTemplate(QStringLiteral("1"), "1", "A's description", shownInA->Template()); }),
              std::optional(Failure::Kind::Changed));
     // Read again, the same edit saves over the version now shown, and keeps B's text.
     a.Load();

@@ -1,6 +1,6 @@
 #include "CTemplates.h"
 #include "Failure.h"
-#include "Library.h"
+#include "LibraryFile.h"
 #include "LibraryProbe.h"
 #include "TestLibrary.h"
 

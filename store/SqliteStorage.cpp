@@ -1,0 +1,433 @@
+#include "SqliteStorage.h"
+
+#include "Failure.h"
+#include "LibraryConnection.h"
+#include "Quotes.h"
+
+#include <QFile>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
+namespace {
+
+using library::Quoted;
+using Query = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// The engine's own statement: a whole library is read column by column, and
+// each read through the wrapper costs a shared handle and a lock.
+Query Prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Query query(raw, sqlite3_finalize);
+    if (prepared != SQLITE_OK)
+        throw SQLite::Exception(db, prepared);
+    return query;
+}
+
+// Steps a query; false at its end.
+bool Step(sqlite3_stmt* query)
+{
+    const int step = sqlite3_step(query);
+    if (step == SQLITE_ROW)
+        return true;
+    if (step != SQLITE_DONE)
+        throw SQLite::Exception(sqlite3_db_handle(query), step);
+    return false;
+}
+
+QByteArrayView Bytes(sqlite3_stmt* query, int column)
+{
+    // Text first, then its length: asking for the length first may convert the value.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+    return QByteArrayView(text, sqlite3_column_bytes(query, column));
+}
+
+// A text column's value as the file holds it: a blob's bytes, or the text's.
+QByteArrayView TextBytes(sqlite3_stmt* query, int column, bool* blob)
+{
+    *blob = sqlite3_column_type(query, column) == SQLITE_BLOB;
+    if (*blob)
+        return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(query, column)),
+                              sqlite3_column_bytes(query, column));
+    return Bytes(query, column);
+}
+
+StoredText Stored(sqlite3_stmt* query, int column)
+{
+    bool blob = false;
+    const QByteArrayView bytes = TextBytes(query, column, &blob);
+    return {bytes.toByteArray(), blob};
+}
+
+// A whole number as the file holds it; text or a fraction would otherwise read as some other number.
+std::optional<qint64> WholeValue(sqlite3_stmt* query, int column)
+{
+    switch (sqlite3_column_type(query, column)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(query, column);
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(query, column);
+        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return qint64(d);
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<qint32> Whole32(sqlite3_stmt* query, int column)
+{
+    const auto value = WholeValue(query, column);
+    if (!value || *value != qint32(*value))
+        return std::nullopt;
+    return qint32(*value);
+}
+
+const char* TypeName(int type)
+{
+    switch (type) {
+    case SQLITE_TEXT: return "text";
+    case SQLITE_BLOB: return "binary data";
+    case SQLITE_FLOAT: return "a fraction";
+    default: return "a value";
+    }
+}
+
+void BindStored(sqlite3_stmt* query, int index, const StoredText& value)
+{
+    const int bound = value.blob
+        ? sqlite3_bind_blob(query, index, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT)
+        : sqlite3_bind_text(query, index, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT);
+    if (bound != SQLITE_OK)
+        throw SQLite::Exception(sqlite3_db_handle(query), bound);
+}
+
+// A read of several statements as one state: the shared lock is taken at once
+// and held to the end, so no writer commits in between.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(SQLite::Database& db)
+        : mDb(db)
+    {
+        mDb.exec("BEGIN");
+        mDb.execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+    // A read has nothing to undo: ending it only lets writers in again.
+    ~ReadTransaction() { sqlite3_exec(mDb.getHandle(), "COMMIT", nullptr, nullptr, nullptr); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    SQLite::Database& mDb;
+};
+
+} // namespace
+
+SqliteStorage::SqliteStorage(QString path)
+    : mPath(std::move(path))
+{
+    Open();
+}
+
+SqliteStorage::~SqliteStorage() = default;
+
+SqliteStorage::FileIdentity SqliteStorage::IdentityOf(const QString& path)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+void SqliteStorage::Open()
+{
+    mDb = library::Open(mPath, QStringLiteral("Cannot open the template library %1: ").arg(mPath));
+    ++mGeneration;
+    // The connection holds the file it opened; a write checks that the path still names it.
+    mFile = IdentityOf(mPath);
+}
+
+std::optional<Storage::Mark> SqliteStorage::CurrentMark(bool wait)
+{
+    sqlite3* db = mDb->getHandle();
+    if (!wait)
+        sqlite3_busy_handler(db, nullptr, nullptr);
+    // The engine's count of commits by other connections, which moves with each of them.
+    std::optional<Mark> mark;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &raw, nullptr) == SQLITE_OK) {
+        const Query query(raw, sqlite3_finalize);
+        if (sqlite3_step(raw) == SQLITE_ROW)
+            mark = (mGeneration << 32) | (sqlite3_column_int64(raw, 0) & 0xFFFFFFFF);
+    }
+    if (!wait)
+        library::WaitForLocks(*mDb, library::BusyTimeoutMs);
+    return mark;
+}
+
+std::optional<Storage::Mark> SqliteStorage::MarkNow()
+{
+    // While another program commits, the answer is not known yet; a later look finds it.
+    return CurrentMark(false);
+}
+
+bool SqliteStorage::Replaced() { return IdentityOf(mPath) != mFile; }
+
+QString SqliteStorage::RowProblem(sqlite3_stmt* query, int position, int columns) const
+{
+    static const char* const names[] = {"UID", "Template_Number", "Description", "Template"};
+    const auto uid = WholeValue(query, 0);
+    const auto number = WholeValue(query, 1);
+    // A row is named by what a user can find it by.
+    const QString row = uid ? QStringLiteral("the row with UID %1").arg(*uid)
+        : number
+        ? QStringLiteral("the row numbered %1 (%2)").arg(*number).arg(Quoted(DecodeStoredText(Bytes(query, 2))))
+        : QStringLiteral("row %1 in number order").arg(position);
+    for (int c = 0; c < columns; ++c)
+        if (sqlite3_column_type(query, c) == SQLITE_NULL)
+            return QStringLiteral("%1 has no %2.").arg(row, QString::fromLatin1(names[c]));
+    for (int c : {0, 1})
+        if (!(c == 0 ? uid : number))
+            return QStringLiteral("%1 holds %2 %3 in the column %4, which is not a whole number.")
+                .arg(row, QString::fromLatin1(TypeName(sqlite3_column_type(query, c))),
+                     Quoted(QString::fromUtf8(Bytes(query, c))), QString::fromLatin1(names[c]));
+    return QStringLiteral("%1 holds a value beyond the 32-bit range.").arg(row);
+}
+
+namespace {
+
+// Whether a row of a list can be read: no empty column, whole 32-bit numbers.
+bool Readable(sqlite3_stmt* query, int columns)
+{
+    for (int c = 0; c < columns; ++c)
+        if (sqlite3_column_type(query, c) == SQLITE_NULL)
+            return false;
+    return Whole32(query, 0) && Whole32(query, 1);
+}
+
+} // namespace
+
+Storage::Mark SqliteStorage::ReadList(const ListSink& sink)
+{
+    try {
+        ReadTransaction read(*mDb);
+        const auto mark = CurrentMark(true);
+        if (!mark)
+            throw SQLite::Exception(mDb->getHandle(), sqlite3_errcode(mDb->getHandle()));
+        // The list leaves the texts alone, but a table without them is no library to work on.
+        Prepare(mDb->getHandle(), "SELECT Template FROM Kovell LIMIT 0");
+        const Query query =
+            Prepare(mDb->getHandle(), "SELECT UID, Template_Number, Description FROM Kovell ORDER BY Template_Number");
+        for (int position = 1; Step(query.get()); ++position) {
+            if (!Readable(query.get(), 3))
+                throw Failure(QStringLiteral("Cannot read the template library %1: %2")
+                                  .arg(mPath, RowProblem(query.get(), position, 3)));
+            bool blob = false;
+            const QByteArrayView description = TextBytes(query.get(), 2, &blob);
+            sink(sqlite3_column_int(query.get(), 0), *Whole32(query.get(), 1), description, blob);
+        }
+        return *mark;
+    } catch (const SQLite::Exception& e) {
+        throw Failure(
+            QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
+    }
+}
+
+std::optional<StoredRow> SqliteStorage::ReadRow(qint32 uid, std::optional<Mark> at)
+{
+    try {
+        ReadTransaction read(*mDb);
+        if (at && CurrentMark(true) != at)
+            return std::nullopt;
+        const Query query =
+            Prepare(mDb->getHandle(), "SELECT UID, Template_Number, Description, Template FROM Kovell WHERE UID = ?");
+        sqlite3_bind_int(query.get(), 1, uid);
+        if (!Step(query.get()))
+            return StoredRow{};
+        if (!Readable(query.get(), 4))
+            throw Failure(
+                QStringLiteral("Cannot read the template library %1: %2").arg(mPath, RowProblem(query.get(), 1, 4)));
+        return StoredRow{uid, *Whole32(query.get(), 1), Stored(query.get(), 2), Stored(query.get(), 3)};
+    } catch (const SQLite::Exception& e) {
+        throw Failure(
+            QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
+    }
+}
+
+void SqliteStorage::ReadAll(const std::function<void(const StoredRow&)>& sink)
+{
+    try {
+        ReadTransaction read(*mDb);
+        const Query query =
+            Prepare(mDb->getHandle(),
+                    "SELECT UID, Template_Number, Description, Template FROM Kovell ORDER BY Template_Number");
+        StoredRow row;
+        for (int position = 1; Step(query.get()); ++position) {
+            if (!Readable(query.get(), 4))
+                throw Failure(QStringLiteral("Cannot read the template library %1: %2")
+                                  .arg(mPath, RowProblem(query.get(), position, 4)));
+            row.uid = sqlite3_column_int(query.get(), 0);
+            row.number = *Whole32(query.get(), 1);
+            row.description = Stored(query.get(), 2);
+            row.text = Stored(query.get(), 3);
+            sink(row);
+        }
+    } catch (const SQLite::Exception& e) {
+        throw Failure(
+            QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
+    }
+}
+
+Storage::Written SqliteStorage::Write(const QString& purpose, std::optional<Mark> since,
+                                      const std::function<qint32()>& work)
+{
+    // A library restored from a backup or swapped by a sync tool is another file: its rows
+    // are not the ones that were read.
+    if (Replaced())
+        throw Failure(QStringLiteral("Cannot %1: the library file %2 was deleted or replaced by another program since "
+                                     "it was read.")
+                          .arg(purpose, mPath),
+                      Failure::Kind::Replaced);
+    // A library that could only be read when it was opened (a read-only mount, a
+    // file mode) may be writable now: a fresh connection sees that, the old one never does.
+    if (sqlite3_db_readonly(mDb->getHandle(), "main") == 1)
+        Open();
+    try {
+        // Immediate: no other program can write between the checks and the write.
+        SQLite::Transaction transaction(*mDb, SQLite::TransactionBehavior::IMMEDIATE);
+        const auto now = CurrentMark(true);
+        Written written;
+        written.othersWrote = !since || !now || *now != *since;
+        written.uid = work();
+        transaction.commit();
+        return written;
+    } catch (const SQLite::Exception& e) {
+        const auto kind =
+            e.getExtendedErrorCode() == SQLITE_READONLY_DBMOVED ? Failure::Kind::Replaced : Failure::Kind::Plain;
+        throw Failure(QStringLiteral("Cannot %1 in the library %2: %3").arg(purpose, mPath, library::Reason(e)), kind);
+    }
+}
+
+void SqliteStorage::ExpectUnchanged(const StoredRow& shown, bool shownHasText, const QString& purpose)
+{
+    const Query query =
+        Prepare(mDb->getHandle(), "SELECT Template_Number, Description, Template FROM Kovell WHERE UID = ?");
+    sqlite3_bind_int(query.get(), 1, shown.uid);
+    int rows = 0;
+    bool same = true;
+    while (Step(query.get())) {
+        ++rows;
+        same = WholeValue(query.get(), 0) == qint64(shown.number) && Stored(query.get(), 1) == shown.description
+            && (!shownHasText || Stored(query.get(), 2) == shown.text);
+    }
+    const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath);
+    if (rows == 0)
+        throw Failure(cannot + QStringLiteral("another program deleted it since it was shown."),
+                      Failure::Kind::Deleted);
+    if (rows > 1)
+        throw Failure(cannot
+                      + QStringLiteral("%1 rows have the UID %2, so it is not clear which one is meant.")
+                            .arg(rows)
+                            .arg(shown.uid));
+    if (!same)
+        throw Failure(cannot + QStringLiteral("another program changed it since it was shown."),
+                      Failure::Kind::Changed);
+}
+
+void SqliteStorage::ExpectNumberFree(qint32 number, std::optional<qint32> exceptUid, const QString& purpose)
+{
+    const Query query = Prepare(mDb->getHandle(),
+                                "SELECT count(*) FROM Kovell WHERE Template_Number = ?1 AND (?2 IS NULL OR UID <> ?2)");
+    sqlite3_bind_int(query.get(), 1, number);
+    if (exceptUid)
+        sqlite3_bind_int(query.get(), 2, *exceptUid);
+    Step(query.get());
+    if (sqlite3_column_int64(query.get(), 0) > 0)
+        throw Failure(QStringLiteral("Cannot %1 in the library %2: another template has the number %3 now.")
+                          .arg(purpose, mPath)
+                          .arg(number),
+                      Failure::Kind::NumberTaken);
+}
+
+Storage::Written SqliteStorage::Insert(qint32 number, const StoredText& description, const StoredText& text,
+                                       std::optional<Mark> since)
+{
+    const QString purpose = QStringLiteral("add template number %1").arg(number);
+    return Write(purpose, since, [&] {
+        // Checked inside the write: no other program can take the number before it is ours.
+        ExpectNumberFree(number, std::nullopt, purpose);
+        const Query insert =
+            Prepare(mDb->getHandle(), "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
+        sqlite3_bind_int(insert.get(), 1, number);
+        BindStored(insert.get(), 2, description);
+        BindStored(insert.get(), 3, text);
+        Step(insert.get());
+        // A table that does not give the new row a UID of its own would leave a row no
+        // window can read, and every later start would refuse the whole library.
+        std::optional<qint64> uid;
+        bool readable = false;
+        try {
+            const Query check =
+                Prepare(mDb->getHandle(),
+                        "SELECT UID, (SELECT count(*) FROM Kovell AS other WHERE other.UID = Kovell.UID) FROM Kovell "
+                        "WHERE rowid = ?");
+            sqlite3_bind_int64(check.get(), 1, sqlite3_last_insert_rowid(mDb->getHandle()));
+            if (Step(check.get()) && sqlite3_column_type(check.get(), 0) == SQLITE_INTEGER) {
+                uid = sqlite3_column_int64(check.get(), 0);
+                readable = *uid == qint32(*uid) && sqlite3_column_int64(check.get(), 1) == 1;
+            }
+        } catch (const SQLite::Exception&) {
+            readable = false; // a table without row ids
+        }
+        // The engine counts on past the largest UID the programs can read.
+        if (!readable && uid && *uid > std::numeric_limits<qint32>::max())
+            throw Failure(library::UidsUsedUp(mPath));
+        if (!readable)
+            throw Failure(QStringLiteral("Cannot %1 to the library %2: its table Kovell does not give a new template a "
+                                         "UID of its own (the column UID is not INTEGER PRIMARY KEY), so the template "
+                                         "could not be read back. Nothing was written; the library can still be read "
+                                         "and its templates changed.")
+                              .arg(purpose, mPath));
+        return qint32(*uid);
+    });
+}
+
+Storage::Written SqliteStorage::Update(const StoredRow& shown, bool shownHasText, qint32 number,
+                                       const StoredText& description, const StoredText& text, std::optional<Mark> since)
+{
+    const QString purpose = QStringLiteral("change template number %1").arg(shown.number);
+    return Write(purpose, since, [&] {
+        ExpectUnchanged(shown, shownHasText, purpose);
+        // A template keeps its own number even where another program gave it to a second row too.
+        if (number != shown.number)
+            ExpectNumberFree(number, shown.uid, purpose);
+        const Query update = Prepare(
+            mDb->getHandle(), "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
+        sqlite3_bind_int(update.get(), 1, number);
+        BindStored(update.get(), 2, description);
+        BindStored(update.get(), 3, text);
+        sqlite3_bind_int(update.get(), 4, shown.uid);
+        Step(update.get());
+        return shown.uid;
+    });
+}
+
+Storage::Written SqliteStorage::Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since)
+{
+    const QString purpose = QStringLiteral("delete template number %1").arg(shown.number);
+    return Write(purpose, since, [&] {
+        ExpectUnchanged(shown, shownHasText, purpose);
+        const Query del = Prepare(mDb->getHandle(), "DELETE FROM Kovell WHERE UID = ?");
+        sqlite3_bind_int(del.get(), 1, shown.uid);
+        Step(del.get());
+        return shown.uid;
+    });
+}

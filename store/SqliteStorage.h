@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Storage.h"
+
+#include <memory>
+
+struct sqlite3_stmt;
+namespace SQLite {
+class Database;
+}
+
+// A library in a SQLite file, table Kovell. Nothing is written when it is
+// opened; every write is on disk when it returns (rollback journal,
+// synchronous FULL), and a write waits up to five seconds for another
+// program's lock.
+class SqliteStorage final : public Storage
+{
+public:
+    // Opens the existing library file; fails with a message naming it.
+    explicit SqliteStorage(QString path);
+    ~SqliteStorage() override;
+
+    QString Location() const override { return mPath; }
+    std::optional<Mark> MarkNow() override;
+    bool Replaced() override;
+    Mark ReadList(const ListSink& sink) override;
+    std::optional<StoredRow> ReadRow(qint32 uid, std::optional<Mark> at) override;
+    void ReadAll(const std::function<void(const StoredRow&)>& sink) override;
+    Written Insert(qint32 number, const StoredText& description, const StoredText& text,
+                   std::optional<Mark> since) override;
+    Written Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                   const StoredText& text, std::optional<Mark> since) override;
+    Written Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since) override;
+
+private:
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    static FileIdentity IdentityOf(const QString& path);
+
+    void Open();
+    // The mark as this connection sees it now; waits for a writer when wait.
+    std::optional<Mark> CurrentMark(bool wait);
+    // Runs one write in a transaction that holds the library against other
+    // writers from its first statement, on the file that was opened.
+    Written Write(const QString& purpose, std::optional<Mark> since, const std::function<qint32()>& work);
+    // Fails unless the row with the shown UID still holds the shown values.
+    void ExpectUnchanged(const StoredRow& shown, bool shownHasText, const QString& purpose);
+    // Fails with Kind::NumberTaken when a row other than exceptUid has the number.
+    void ExpectNumberFree(qint32 number, std::optional<qint32> exceptUid, const QString& purpose);
+    // Why a row that cannot be read was refused, naming the row.
+    QString RowProblem(sqlite3_stmt* query, int position, int columns) const;
+
+    QString mPath;
+    std::unique_ptr<SQLite::Database> mDb;
+    FileIdentity mFile; // the file the connection holds
+    // Counts the connections opened: a mark of an earlier one never equals a mark of this one.
+    qint64 mGeneration = 0;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "CTemplate.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// One template exactly as a library holds it.
+struct StoredRow {
+    qint32 uid = 0;
+    qint32 number = 0;
+    StoredText description;
+    StoredText text;
+};
+
+// The seam between the library core and a database engine: everything the
+// core asks of the place where a library lives, in the core's own terms. The
+// SQLite file is the first engine; another one plugs in here without a window
+// or tessary-cli knowing. Every failure is a Failure with a message for the
+// user; a write that finds the row or the number not as expected fails with
+// the kind that says so (Changed, Deleted, NumberTaken, Replaced), having
+// written nothing.
+class Storage
+{
+public:
+    // A mark of the library's state that moves whenever another connection or
+    // program commits a write (never for this storage's own writes). Marks are
+    // only compared for equality, and only with marks of the same storage.
+    using Mark = qint64;
+    // Receives the rows of a list, in number order, descriptions as stored.
+    using ListSink = std::function<void(qint32 uid, qint32 number, QByteArrayView description, bool blob)>;
+
+    virtual ~Storage() = default;
+
+    // The file or address of the library, for messages.
+    virtual QString Location() const = 0;
+
+    // The mark now; none while another program is in the middle of a write.
+    // Never waits.
+    virtual std::optional<Mark> MarkNow() = 0;
+    // Whether the location now names another library than the one opened (a
+    // backup restored over the file, say); writes then fail as Replaced.
+    virtual bool Replaced() = 0;
+
+    // Every template's number and description in number order, and the mark
+    // they belong to, read as one state.
+    virtual Mark ReadList(const ListSink& sink) = 0;
+    // One template's row as it is now, or only as it was at mark when one is
+    // given: none when the mark moved (another program wrote since). A row with
+    // uid 0 when there is no such template.
+    virtual std::optional<StoredRow> ReadRow(qint32 uid, std::optional<Mark> at) = 0;
+    // Every template with its texts, in number order, as one state; for
+    // exports, which must not hold the library in memory.
+    virtual void ReadAll(const std::function<void(const StoredRow&)>& sink) = 0;
+
+    // Writes, each in one transaction. since: the mark of the list the writer
+    // acts on; othersWrote tells whether another program wrote after it, so
+    // that the writer's list must be read again rather than amended.
+    struct Written {
+        qint32 uid = 0;
+        bool othersWrote = true;
+    };
+    virtual Written Insert(qint32 number, const StoredText& description, const StoredText& text,
+                           std::optional<Mark> since) = 0;
+    // Changes the row the user was shown, while it still holds exactly that
+    // (its text only when shownHasText). A number other than the shown one must
+    // be free; the shown one may be shared with rows other programs made.
+    virtual Written Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                           const StoredText& text, std::optional<Mark> since) = 0;
+    virtual Written Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since) = 0;
+};
