@@ -1,5 +1,7 @@
 #include "Browser.h"
 
+#include "MessageBox.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -76,6 +78,24 @@ Result Open(const QString& target)
         result.error = error ? QString::fromUtf8(error->message) : QStringLiteral("the program did not start");
     }
     return result;
+}
+
+void OpenTelling(QWidget* parent, const QString& target)
+{
+    const Result result = Open(target);
+    switch (result.outcome) {
+    case Outcome::Opened: break;
+    case Outcome::NoBrowser:
+        ui::MessageBox::Exclaim(parent, QStringLiteral("Could not open your browser!"),
+                                QStringLiteral("Browser Not Found..."));
+        break;
+    case Outcome::OpenFailed:
+        qWarning("Cannot open %s with %s: %s", qUtf8Printable(target), qUtf8Printable(result.program),
+                 qUtf8Printable(result.error));
+        ui::MessageBox::Exclaim(parent, QStringLiteral("Web page fialed to be opened."),
+                                QStringLiteral("Website URL Failed..."));
+        break;
+    }
 }
 
 } // namespace Browser

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The desktop's web browser, found the way the desktop's own programs find it
 // (GIO's default applications, the freedesktop.org MIME associations).
 namespace Browser {
@@ -21,5 +23,9 @@ struct Result {
 // program for text/html files, whatever it is.
 // Returns as soon as the program was started; does not wait for it.
 Result Open(const QString& target);
+
+// The same, telling the user over parent when no browser is found ("Could not
+// open your browser!") or the one found cannot be started.
+void OpenTelling(QWidget* parent, const QString& target);
 
 } // namespace Browser

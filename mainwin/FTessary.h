@@ -1,27 +1,19 @@
 #pragma once
 
 #include "MainLayout.h"
+#include "MainWidgets.h"
+#include "TemplateList.h"
 
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <vector>
+#include <optional>
 
 class CTemplate;
 class CTemplates;
 class Library;
-class LinkLabel;
-class QEventLoop;
-class QFileSystemWatcher;
-class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QTimer;
-class QToolBar;
-class TemplateView;
-namespace ui {
-class TemplateGrid;
-}
+class LibraryWatch;
+class WriteSettling;
 
 // The main window: the template list, the selected template's number,
 // description and text, and the toolbar commands. It asks the library core to
@@ -48,7 +40,7 @@ public:
     void OpenLink(const QString& webSiteStr, bool openNew);
 
     // True while a write settles, before the list is rebuilt.
-    bool IsWaiting() const { return mWaiting; }
+    bool IsWaiting() const;
 
     // Selecting and showing a template as the commands do; rows count from 1,
     // 0 is the header. A number or UID text must read as the list writes it.
@@ -65,22 +57,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateControls();
-
-    void FillGrid();
-    QString GetSelectedUID() const;
-    void ShowSelectedTemplate();
-    void ClearFields();
-    void ShowCurrentRow();
-    void SortByColumn(int column);
-    void ArrangeControls();
-    MainLayout CurrentLayout() const;
+    void ConnectControls();
 
     void RunCommand(Command command);
     void SearchTemplates();
@@ -93,23 +72,16 @@ private:
 
     // A new collection on the window's library, and the list filled from it.
     void Reload();
-    void PostWriteWait();
     // After an add or change: the wait, then the list rebuilt. False when the
     // window was closed meanwhile.
     bool SettleAndReload();
 
-    // What became of the shown template when the library was read again.
-    enum class ShownNow { Same, Changed, Gone };
-    // Shows the collection as the user left the list: the same sort, the shown
-    // template selected and shown as the library now holds it. When it is gone,
-    // nothing is selected and the fields keep its texts.
-    ShownNow ShowListAgain();
-    // Reads the library again and shows it so.
+    using ShownNow = TemplateList::ShownNow;
+    // Reads the library again and shows it as the user left the list.
     ShownNow ReadLibraryAgain();
     // After another program's writes: read again if needed; says so when the
     // shown template is gone.
-    ShownNow FollowIfChanged();
-    void WatchLibraryFile();
+    std::optional<ShownNow> FollowIfChanged(); // none when the list was current
 
     // What an add or change ended with.
     struct Written {
@@ -123,26 +95,11 @@ private:
 
     std::shared_ptr<Library> mLibrary;
     std::shared_ptr<CTemplates> mTemplates;
-    std::shared_ptr<const CTemplate> mShown; // the template in the detail fields
-    bool mDelayDone = false;
-    bool mWaiting = false;
     bool mClosing = false;
     bool mFollowing = false;
-    QEventLoop* mWaitLoop = nullptr;
-    // Commands and keys that came while a write settled, run once it has.
-    std::vector<Command> mHeldCommands;
-    std::vector<std::unique_ptr<QKeyEvent>> mHeldKeys;
 
-    QToolBar* mToolbar = nullptr;
-    QLabel* mNumberLabel = nullptr;
-    QLabel* mDescriptionLabel = nullptr;
-    QLineEdit* mNumber = nullptr;
-    QLineEdit* mDescription = nullptr;
-    TemplateView* mTemplate = nullptr;
-    ui::TemplateGrid* mGrid = nullptr;
-    LinkLabel* mUrl = nullptr;
-    QLabel* mHost = nullptr;
-    QTimer* mDelay = nullptr;
-    QTimer* mFollow = nullptr; // the once-a-second look at the library
-    QFileSystemWatcher* mWatcher = nullptr;
+    MainWidgets mUi;
+    TemplateList mList; // the list and the fields that show its selected template
+    WriteSettling* mSettling = nullptr; // the post-write wait
+    LibraryWatch* mWatch = nullptr; // when to look for other writers
 };

@@ -1,5 +1,8 @@
 #include "PreviewPage.h"
 
+#include "SafeFile.h"
+
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -20,4 +23,16 @@ QByteArray PreviewPage(const QByteArray& text)
     if (text.startsWith(ByteOrderMark) || !IsUtf8(text))
         return text;
     return ByteOrderMark + text;
+}
+
+void WritePreviewFile(const QString& path, const QByteArray& text, const QString& libraryPath)
+{
+    const QFileInfo target(path);
+    SafeFile::RemoveLeftovers(target.absolutePath(), path);
+    // All or nothing: a full disk leaves the previous preview, never an empty
+    // file. The page may be read by whoever may read the library, no one else.
+    SafeFile file(path, SafeFile::PermissionsOf(libraryPath),
+                  QStringLiteral("Cannot write the preview file %1: ").arg(path));
+    file.Write(PreviewPage(text));
+    file.Commit();
 }

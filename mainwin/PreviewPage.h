@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // The bytes of the preview page for a template's stored bytes (apostrophe
 // markers read as apostrophes). A UTF-8 text gets a byte order mark in front,
@@ -9,3 +10,8 @@
 // saved in windows-1252 or Shift_JIS) goes out as its own bytes alone, so that
 // the browser reads it by the page's own charset.
 QByteArray PreviewPage(const QByteArray& text);
+
+// Writes the preview page for a template's text to path, whole or not at all,
+// as private as the library at libraryPath; a page a killed preview left
+// half-written is removed first. Fails with a message naming path.
+void WritePreviewFile(const QString& path, const QByteArray& text, const QString& libraryPath);
