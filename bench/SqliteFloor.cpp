@@ -3,6 +3,7 @@
 // connection (as every Load does), prepares the statement, steps through every
 // row reading the columns the program reads, and closes; nothing is kept.
 //   SqliteFloor FILE RUNS all
+//   SqliteFloor FILE RUNS list         (numbers and descriptions, what a window holds)
 //   SqliteFloor FILE RUNS description TERM
 //   SqliteFloor FILE RUNS number NUMBER
 // Prints the time of each run in milliseconds, one warm-up run first: the
@@ -39,6 +40,8 @@ int Run(const char* file, const std::string& mode, const std::string& term, long
     if (mode == "all") {
         sql = "SELECT UID, Template_Number, Description, Template FROM Kovell ORDER BY Template_Number";
         columns = 4;
+    } else if (mode == "list") {
+        sql = "SELECT UID, Template_Number, Description FROM Kovell ORDER BY Template_Number";
     } else if (mode == "description") {
         RegisterDescriptionMatch(db);
         sql = "SELECT UID, Template_Number, Description FROM Kovell WHERE "
@@ -83,7 +86,7 @@ double NowMs(bool wall)
 int main(int argc, char* argv[])
 {
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: SqliteFloor FILE RUNS all|description TERM|number NUMBER\n");
+        std::fprintf(stderr, "usage: SqliteFloor FILE RUNS all|list|description TERM|number NUMBER\n");
         return 2;
     }
     const char* file = argv[1];

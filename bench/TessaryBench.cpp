@@ -1,38 +1,34 @@
 #include "TessaryBench.h"
 
 #include "CTemplates.h"
+#include "FAdd.h"
 #include "FSearch.h"
 #include "FTessary.h"
 #include "LibraryFile.h"
+#include "Measuring.h"
+#include "MessageBox.h"
 #include "PaintProbe.h"
 #include "ProgramDirectory.h"
 #include "TemplateGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <ctime>
-#include <memory>
+#include <optional>
 #include <sqlite3.h>
-#include <stdexcept>
-#include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
+using namespace measuring;
 
 namespace {
 
@@ -42,101 +38,6 @@ constexpr int LibraryVersion = 1;
 // The long one-line template: a minified page of 5 MB.
 constexpr qint64 LongLineBytes = 5 * 1000 * 1000;
 
-// On a machine shared with other work, the time on the wall measures the
-// neighbours too; the time the process spent on the processor (user and system,
-// page faults included) is what the program costs. TESSARY_BENCH_CLOCK=wall
-// measures on the wall instead; child processes inherit the choice.
-bool WallClock() { return qgetenv("TESSARY_BENCH_CLOCK") == "wall"; }
-
-double CpuNowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1.0e3 + double(ts.tv_nsec) / 1.0e6;
-}
-
-// Times what it spans; under callgrind (--collect-atstart=no) only these spans are
-// collected, so a profile shows the measured work and nothing around it.
-class Stopwatch
-{
-public:
-    Stopwatch()
-        : mWall(WallClock())
-    {
-        CALLGRIND_TOGGLE_COLLECT;
-        mTimer.start();
-        mCpuStart = CpuNowMs();
-    }
-    double Ms()
-    {
-        if (!mStopped) {
-            mMs = mWall ? double(mTimer.nsecsElapsed()) / 1.0e6 : CpuNowMs() - mCpuStart;
-            CALLGRIND_TOGGLE_COLLECT;
-            mStopped = true;
-        }
-        return mMs;
-    }
-    ~Stopwatch() { Ms(); }
-
-private:
-    bool mWall;
-    QElapsedTimer mTimer;
-    double mCpuStart = 0;
-    double mMs = 0;
-    bool mStopped = false;
-};
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-// One warm-up, then the median of runs; each call of timed returns its own milliseconds.
-double MedianOf(int runs, const std::function<double()>& timed)
-{
-    timed();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(timed());
-    return Median(times);
-}
-
-// Forgets the process's peak resident memory, so the next peak is that of what follows.
-void ResetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-qint64 StatusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-template <typename T>
-T* Child(QWidget* parent, const char* name)
-{
-    auto* w = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!w)
-        throw std::runtime_error(std::string("no control named ") + name);
-    return w;
-}
-
-void Fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
-QString Mb(qint64 bytes) { return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1); }
-
 // Loads the library into the window and returns once its first frame is drawn.
 void ShowFirstFrame(FTessary& window)
 {
@@ -145,6 +46,25 @@ void ShowFirstFrame(FTessary& window)
     window.show();
     if (!probe.WaitForPaint())
         Fail(QStringLiteral("the main window was never drawn"));
+}
+
+void Trigger(FTessary& window, FTessary::Command command)
+{
+    Child<QAction>(&window, qPrintable(FTessary::ActionName(command)))->trigger();
+}
+
+// The editor filled in and saved, as a user does it.
+void FillAndSave(FAdd* editor, const QString& description, const QString& text)
+{
+    Child<QLineEdit>(editor, "txtFields(1)")->setText(description);
+    if (!text.isEmpty())
+        Child<QPlainTextEdit>(editor, "rtbTemplate")->setPlainText(text);
+    Child<QPushButton>(editor, "cmdSave")->click();
+}
+
+QStringList Words(QProcess& child)
+{
+    return QString::fromLatin1(child.readAllStandardOutput().trimmed()).split(QLatin1Char(' '));
 }
 
 } // namespace
@@ -161,8 +81,8 @@ bool TessaryBench::Wanted(const char* what) const
 
 int TessaryBench::RunsFor(int templates) const
 {
-    // The largest library takes seconds per run; fewer runs keep the whole bench short.
-    return templates >= 100000 ? std::max(1, mOptions.runs / 2 + 1) : mOptions.runs;
+    // The largest libraries take seconds per run; fewer runs keep the whole bench short.
+    return templates >= 100000 ? std::max(3, mOptions.runs / 2 + 1) : mOptions.runs;
 }
 
 QString TessaryBench::ProgramDirectoryFor(int templates, qint64 oneLineBytes)
@@ -191,12 +111,30 @@ QString TessaryBench::ProgramDirectoryFor(int templates, qint64 oneLineBytes)
     return dir;
 }
 
+QString TessaryBench::DescriptionsFileFor(int templates)
+{
+    const QString dir = ProgramDirectoryFor(templates);
+    const QString file = dir + QStringLiteral("/descriptions.txt");
+    if (QFileInfo::exists(file))
+        return file;
+    // Each description as the list shows it, one a line.
+    CTemplates store(dir + QStringLiteral("/Tessary.mdb"));
+    store.Load();
+    const auto list = store.List();
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        Fail(QStringLiteral("cannot write %1").arg(file));
+    for (int i = 0; i < list->Count(); ++i)
+        out.write(list->Description(i).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8() + '\n');
+    return file;
+}
+
 int TessaryBench::Run()
 {
     try {
-        ProcessMeasure empty;
+        Start empty;
         if (Wanted("process"))
-            empty = MeasureInChild(ProgramDirectoryFor(0));
+            empty = StartInChildren(ProgramDirectoryFor(0), mOptions.runs);
         QList<Result> results;
         for (int n : mOptions.sizes) {
             std::fprintf(stderr, "Measuring %d templates...\n", n);
@@ -207,7 +145,12 @@ int TessaryBench::Run()
             std::fprintf(stderr, "Measuring the long one-line template...\n");
             longLine = MeasureLongLineInChildren();
         }
-        PrintTable(results, empty, longLine);
+        Cycles cycles;
+        if (Wanted("cycles")) {
+            std::fprintf(stderr, "Measuring %d cycles of add, search, change and delete...\n", mOptions.cycles);
+            cycles = MeasureCyclesInChild();
+        }
+        PrintTable(results, empty, longLine, cycles);
         WritePlotData(results);
         return 0;
     } catch (const std::exception& e) {
@@ -221,13 +164,29 @@ double TessaryBench::Floor(const QString& library, int runs, const QStringList& 
     QProcess floor;
     floor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     floor.start(mOptions.floor, QStringList{library, QString::number(runs)} + statement);
-    if (!floor.waitForFinished(-1) || floor.exitStatus() != QProcess::NormalExit || floor.exitCode() != 0)
-        Fail(QStringLiteral("%1 could not read %2").arg(mOptions.floor, library));
+    if (!floor.waitForFinished(-1) || floor.exitCode() != 0)
+        Fail(QStringLiteral("%1 failed on %2").arg(mOptions.floor, library));
     std::vector<double> times;
     for (const QByteArray& line : floor.readAllStandardOutput().split('\n'))
         if (!line.trimmed().isEmpty())
             times.push_back(line.toDouble());
     return Median(times);
+}
+
+double TessaryBench::Grep(const QString& file, const QString& term, int runs) const
+{
+    // grep's own processor time (or its time on the wall), each run a process of its own.
+    return MedianOf(runs, [&] {
+        QProcess grep;
+        const double cpu = ChildrenCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        grep.start(QStringLiteral("grep"),
+                   {QStringLiteral("-i"), QStringLiteral("-F"), QStringLiteral("-c"), term, file});
+        if (!grep.waitForFinished(-1))
+            Fail(QStringLiteral("grep did not run"));
+        return WallClock() ? double(wall.nsecsElapsed()) / 1.0e6 : ChildrenCpuMs() - cpu;
+    });
 }
 
 TessaryBench::Result TessaryBench::Measure(int templates)
@@ -239,9 +198,9 @@ TessaryBench::Result TessaryBench::Measure(int templates)
     r.fileBytes = QFileInfo(library).size();
     const int runs = RunsFor(templates);
 
-    r.floorAll = Floor(library, runs, {QStringLiteral("all")});
-    if (Wanted("load"))
-        r.load = MedianOf(runs, [&] {
+    if (Wanted("list")) {
+        // The list a window holds: every number and description, read into a new session.
+        r.list = MedianOf(runs, [&] {
             CTemplates store(library);
             Stopwatch t;
             store.Load();
@@ -250,13 +209,12 @@ TessaryBench::Result TessaryBench::Measure(int templates)
                 Fail(QStringLiteral("%1 holds %2 templates, not %3").arg(library).arg(store.Count()).arg(templates));
             return ms;
         });
-
-    // The look the window takes before every command and once a second.
-    if (Wanted("load")) {
+        r.floorList = Floor(library, runs, {QStringLiteral("list")});
+        // The look the window takes before every command and once a second.
         CTemplates store(library);
         store.Load();
         constexpr int Looks = 1000;
-        r.changeCheckUs = MedianOf(runs, [&] {
+        r.lookUs = MedianOf(runs, [&] {
             Stopwatch t;
             for (int i = 0; i < Looks; ++i)
                 if (store.ChangedSinceLoad())
@@ -266,50 +224,71 @@ TessaryBench::Result TessaryBench::Measure(int templates)
     }
 
     SetProgramDirectory(dir);
-    MeasureWindow(r);
-
+    if (Wanted("window") || Wanted("search") || Wanted("sort") || Wanted("write"))
+        MeasureWindow(r);
     if (Wanted("process")) {
-        std::vector<ProcessMeasure> children;
-        for (int i = 0; i < std::min(3, runs); ++i)
-            children.push_back(MeasureInChild(dir));
-        std::vector<double> starts, peaks, reloadPeaks;
-        for (const auto& c : children) {
-            starts.push_back(c.startMs);
-            peaks.push_back(double(c.peakKb));
-            reloadPeaks.push_back(double(c.peakAfterReloadKb));
-        }
-        r.startCold = Median(starts);
-        r.peakKb = qint64(Median(peaks));
-        r.peakAfterReloadKb = qint64(Median(reloadPeaks));
+        const Start start = StartInChildren(dir, std::min(3, runs));
+        r.startCpu = start.cpuMs;
+        r.startWall = start.wallMs;
+        r.peakKb = start.peakKb;
     }
     return r;
 }
 
 void TessaryBench::MeasureWindow(Result& r)
 {
-    const int runs = RunsFor(r.templates);
-
-    // Start-up in a warm process: constructing the window to its first frame.
-    if (Wanted("window"))
-        r.startWarm = MedianOf(runs, [] {
-            Stopwatch t;
-            FTessary window;
-            ShowFirstFrame(window);
-            return t.Ms();
-        });
-
     FTessary window;
-    window.InitializeWindow();
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        Fail(QStringLiteral("the main window was never shown"));
-    auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
-    PaintProbe probe(grid->viewport());
-
+    ShowFirstFrame(window);
     if (Wanted("sort"))
         MeasureSort(r, window);
     if (Wanted("search"))
         MeasureSearch(r, window);
+    if (Wanted("write"))
+        MeasureWrites(r, window);
+}
+
+void TessaryBench::MeasureWrites(Result& r, FTessary& window)
+{
+    const int runs = RunsFor(r.templates);
+    auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
+    auto* delay = Child<QTimer>(&window, "timDelay");
+    PaintProbe probe(grid->viewport());
+    ui::MessageBox::SetAutoAnswer(true); // the delete question is answered OK
+    std::vector<double> saves, deletes;
+    // A template is added and deleted again, so the library is as it was.
+    for (int i = 0; i <= runs; ++i) {
+        // From the end of the post-write wait to the list drawn again.
+        std::optional<Stopwatch> afterWait;
+        const auto tick = QObject::connect(delay, &QTimer::timeout, [&] {
+            probe.Reset();
+            afterWait.emplace();
+        });
+        AnswerModal<FAdd> editor([](FAdd* dlg) {
+            FillAndSave(dlg, QStringLiteral("Measured template"), QStringLiteral("<p>measured</p>"));
+        });
+        Trigger(window, FTessary::Command::Add);
+        QObject::disconnect(tick);
+        if (!editor.Done() || !afterWait || !probe.WaitForPaint())
+            Fail(QStringLiteral("the added template was never shown"));
+        const double save = afterWait->Ms();
+        if (grid->CellText(grid->CurrentRow(), 2) != QStringLiteral("Measured template"))
+            Fail(QStringLiteral("the added template is not the selected one"));
+
+        probe.Reset();
+        Stopwatch t;
+        Trigger(window, FTessary::Command::Delete);
+        if (!probe.WaitForPaint())
+            Fail(QStringLiteral("the list was never drawn after the delete"));
+        const double del = t.Ms();
+        if (grid->Rows() - 1 != r.templates)
+            Fail(QStringLiteral("the delete did not take the added template away"));
+        if (i > 0) { // the first is a warm-up
+            saves.push_back(save);
+            deletes.push_back(del);
+        }
+    }
+    r.saveShown = Median(saves);
+    r.deleteShown = Median(deletes);
 }
 
 void TessaryBench::MeasureSort(Result& r, FTessary& window)
@@ -346,10 +325,9 @@ void TessaryBench::MeasureSort(Result& r, FTessary& window)
 
 void TessaryBench::MeasureSearch(Result& r, FTessary& window)
 {
-    const int runs = std::max(RunsFor(r.templates), 15);
+    const int runs = std::max(RunsFor(r.templates), 9);
     auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
     const QString number = grid->CellText(grid->Rows() / 2, 1);
-    const QString library = ProgramDirectoryFor(r.templates) + QStringLiteral("/Tessary.mdb");
 
     FSearch search(&window);
     search.show();
@@ -369,7 +347,7 @@ void TessaryBench::MeasureSearch(Result& r, FTessary& window)
             }
             probe.Reset();
             Stopwatch t;
-            QTest::keyClick(box, term.back().toLatin1());
+            QTest::keyClicks(box, term.right(1));
             if (!probe.WaitForPaint())
                 Fail(QStringLiteral("the search results were never drawn"));
             const double ms = t.Ms();
@@ -380,30 +358,61 @@ void TessaryBench::MeasureSearch(Result& r, FTessary& window)
 
     auto* byNumber = Child<QLineEdit>(&search, "txtNumber");
     r.keyNumber = keystroke(byNumber, number, &r.foundNumber);
-    r.floorKeyNumber = Floor(library, runs, {QStringLiteral("number"), number});
 
     QTest::mouseClick(Child<QRadioButton>(&search, "optDescription"), Qt::LeftButton);
     auto* byDescription = Child<QLineEdit>(&search, "txtDescription");
     if (!byDescription->isEnabled())
         Fail(QStringLiteral("the description box did not open"));
+    const QString descriptions = DescriptionsFileFor(r.templates);
     r.keyAll = keystroke(byDescription, QStringLiteral("e"), &r.foundAll);
-    r.floorKeyAll = Floor(library, runs, {QStringLiteral("description"), QStringLiteral("e")});
+    r.grepAll = Grep(descriptions, QStringLiteral("e"), runs);
     r.keyOne = keystroke(byDescription, QStringLiteral("invoice"), &r.foundOne);
-    r.floorKeyOne = Floor(library, runs, {QStringLiteral("description"), QStringLiteral("invoice")});
+    r.grepOne = Grep(descriptions, QStringLiteral("invoice"), runs);
+    // A term with a letter beyond ASCII beside an ASCII one found as often.
+    r.keyUmlaut = keystroke(byDescription, QStringLiteral("über"), &r.foundUmlaut);
+    r.grepUmlaut = Grep(descriptions, QStringLiteral("über"), runs);
+    r.keyAscii5 = keystroke(byDescription, QStringLiteral("german"), &r.foundAscii5);
     search.hide();
 }
 
-TessaryBench::ProcessMeasure TessaryBench::MeasureInChild(const QString& programDirectory)
+TessaryBench::Start TessaryBench::StartInChildren(const QString& programDirectory, int runs)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--process"), programDirectory});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        Fail(QStringLiteral("the measuring process over %1 failed").arg(programDirectory));
-    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-    if (words.size() != 3)
-        Fail(QStringLiteral("the measuring process over %1 printed no result").arg(programDirectory));
-    return {words[0].toDouble(), words[1].toLongLong(), words[2].toLongLong()};
+    std::vector<double> cpu, wall, peak;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer started;
+        started.start();
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--process"), programDirectory});
+        // The child says so at its first frame.
+        if (!child.waitForReadyRead(-1))
+            Fail(QStringLiteral("the measuring process over %1 said nothing").arg(programDirectory));
+        wall.push_back(double(started.nsecsElapsed()) / 1.0e6);
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            Fail(QStringLiteral("the measuring process over %1 failed").arg(programDirectory));
+        const QStringList words = Words(child);
+        if (words.size() != 2)
+            Fail(QStringLiteral("the measuring process over %1 printed no result").arg(programDirectory));
+        cpu.push_back(words[0].toDouble());
+        peak.push_back(words[1].toDouble());
+    }
+    return {Median(cpu), Median(wall), qint64(Median(peak))};
+}
+
+int TessaryBench::MeasureProcess(const QString& programDirectory)
+{
+    try {
+        SetProgramDirectory(programDirectory);
+        FTessary window;
+        ShowFirstFrame(window);
+        // The processor time since the process began: the program's whole start.
+        std::printf("%.3f %lld\n", CpuNowMs(), StatusKb("VmHWM:"));
+        std::fflush(stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "TessaryBench: %s\n", e.what());
+        return 1;
+    }
 }
 
 TessaryBench::LongLine TessaryBench::MeasureLongLineInChildren()
@@ -422,7 +431,7 @@ TessaryBench::LongLine TessaryBench::MeasureLongLineInChildren()
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--long-line"), dir});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             Fail(QStringLiteral("the long-line process over %1 failed").arg(dir));
-        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        const QStringList words = Words(child);
         if (words.size() != 2)
             Fail(QStringLiteral("the long-line process over %1 printed no result").arg(dir));
         times.push_back(words[0].toDouble());
@@ -432,26 +441,6 @@ TessaryBench::LongLine TessaryBench::MeasureLongLineInChildren()
     result.ms = Median(times);
     result.peakKb = qint64(Median(peaks));
     return result;
-}
-
-int TessaryBench::MeasureProcess(const QString& programDirectory)
-{
-    try {
-        SetProgramDirectory(programDirectory);
-        Stopwatch t;
-        FTessary window;
-        ShowFirstFrame(window);
-        const double startMs = t.Ms();
-        PaintProbe probe(Child<ui::TemplateGrid>(&window, "grdDataGrid")->viewport());
-        const qint64 peak = StatusKb("VmHWM:");
-
-        const qint64 peakAfterReload = StatusKb("VmHWM:");
-        std::printf("%.3f %lld %lld\n", startMs, peak, peakAfterReload);
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "TessaryBench: %s\n", e.what());
-        return 1;
-    }
 }
 
 int TessaryBench::MeasureLongLine(const QString& programDirectory)
@@ -486,6 +475,73 @@ int TessaryBench::MeasureLongLine(const QString& programDirectory)
     }
 }
 
+TessaryBench::Cycles TessaryBench::MeasureCyclesInChild()
+{
+    // The cycles write: they run on a copy, so the kept library stays as generated.
+    QTemporaryDir dir;
+    if (!QFile::copy(ProgramDirectoryFor(1000) + QStringLiteral("/Tessary.mdb"), dir.filePath("Tessary.mdb")))
+        Fail(QStringLiteral("cannot copy the library of 1000 templates"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--cycles"), QString::number(mOptions.cycles), dir.path()});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        Fail(QStringLiteral("the cycles process failed"));
+    const QStringList words = Words(child);
+    if (words.size() != 2)
+        Fail(QStringLiteral("the cycles process printed no result"));
+    return {true, mOptions.cycles, words[0].toLongLong(), words[1].toLongLong()};
+}
+
+int TessaryBench::MeasureCycles(const QString& programDirectory, int cycles)
+{
+    try {
+        SetProgramDirectory(programDirectory);
+        ui::MessageBox::SetAutoAnswer(true); // the delete question is answered OK
+        FTessary window;
+        ShowFirstFrame(window);
+        // The post-write wait is not what is measured here; a cycle still goes through it.
+        Child<QTimer>(&window, "timDelay")->setInterval(1);
+        auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
+        auto cycle = [&](int i) {
+            {
+                AnswerModal<FAdd> add([&](FAdd* dlg) {
+                    FillAndSave(dlg, QStringLiteral("Cycle %1").arg(i), QStringLiteral("<p>cycle %1</p>").arg(i));
+                });
+                Trigger(window, FTessary::Command::Add);
+            }
+            const QString number = grid->CellText(grid->CurrentRow(), 1);
+            {
+                AnswerModal<FSearch> search([&](FSearch* dlg) {
+                    auto* box = Child<QLineEdit>(dlg, "txtNumber");
+                    QTest::keyClicks(box, number);
+                    QTest::keyClick(box, Qt::Key_Return);
+                });
+                Trigger(window, FTessary::Command::Search);
+            }
+            {
+                AnswerModal<FAdd> change(
+                    [&](FAdd* dlg) { FillAndSave(dlg, QStringLiteral("Cycle %1, changed").arg(i), QString()); });
+                Trigger(window, FTessary::Command::Change);
+            }
+            Trigger(window, FTessary::Command::Delete);
+            QCoreApplication::processEvents();
+        };
+        for (int i = 0; i < 20; ++i) // what a session keeps anyway: caches, fonts, the first dialogs
+            cycle(i);
+        const qint64 before = StatusKb("VmRSS:");
+        for (int i = 0; i < cycles; ++i)
+            cycle(i);
+        if (grid->Rows() != 1001)
+            Fail(QStringLiteral("the cycles left %1 templates, not 1000").arg(grid->Rows() - 1));
+        std::printf("%lld %lld\n", before, StatusKb("VmRSS:"));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "TessaryBench: %s\n", e.what());
+        return 1;
+    }
+}
+
 void TessaryBench::WritePlotData(const QList<Result>& results) const
 {
     if (mOptions.plotData.isEmpty())
@@ -493,20 +549,22 @@ void TessaryBench::WritePlotData(const QList<Result>& results) const
     QFile out(mOptions.plotData);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         Fail(QStringLiteral("cannot write %1").arg(mOptions.plotData));
-    out.write("# templates keyAll floorKeyAll reload floorAll keyOne floorKeyOne (ms)\n");
+    out.write("# templates keyAll grepAll keyOne grepOne saveShown list floorList (ms)\n");
     for (const auto& r : results)
-        out.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+        out.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                       .arg(r.templates)
                       .arg(r.keyAll, 0, 'f', 3)
-                      .arg(r.floorKeyAll, 0, 'f', 3)
-                      .arg(r.reload, 0, 'f', 3)
-                      .arg(r.floorAll, 0, 'f', 3)
+                      .arg(r.grepAll, 0, 'f', 3)
                       .arg(r.keyOne, 0, 'f', 3)
-                      .arg(r.floorKeyOne, 0, 'f', 3)
+                      .arg(r.grepOne, 0, 'f', 3)
+                      .arg(r.saveShown, 0, 'f', 3)
+                      .arg(r.list, 0, 'f', 3)
+                      .arg(r.floorList, 0, 'f', 3)
                       .toUtf8());
 }
 
-void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure& empty, const LongLine& longLine) const
+void TessaryBench::PrintTable(const QList<Result>& results, const Start& empty, const LongLine& longLine,
+                              const Cycles& cycles) const
 {
     QString cpu;
     QFile info(QStringLiteral("/proc/cpuinfo"));
@@ -520,24 +578,22 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         load = QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2);
-    std::printf(
-        "Tessary benchmarks: %d cores (%s), Qt %s, SQLite %s, load average %s;\n"
-        "median of %d runs (%d at 100,000 templates), %s in ms; floor: the engine alone, same statement, same file\n\n",
-        QThread::idealThreadCount(), qPrintable(cpu), qVersion(), sqlite3_libversion(), qPrintable(load), mOptions.runs,
-        RunsFor(100000), WallClock() ? "times on the wall" : "processor times (user + system)");
+    std::printf("Tessary benchmarks: %d cores (%s), Qt %s, SQLite %s, load average %s;\n"
+                "median of %d runs (%d from 100,000 templates on), %s in ms\n\n",
+                QThread::idealThreadCount(), qPrintable(cpu), qVersion(), sqlite3_libversion(), qPrintable(load),
+                mOptions.runs, RunsFor(100000), WallClock() ? "times on the wall" : "processor times (user + system)");
 
     auto row = [](const QStringList& cells) {
         QString line;
         for (int i = 0; i < cells.size(); ++i)
-            line += i == 0 ? cells[i].leftJustified(30) : cells[i].rightJustified(10);
+            line += i == 0 ? cells[i].leftJustified(34) : cells[i].rightJustified(10);
         std::printf("%s\n", qPrintable(line));
     };
     auto fixed = [](double v, int decimals = 1) { return QString::number(v, 'f', decimals); };
-    auto ratio = [&](double ours, double floor) {
-        return floor > 0 && ours > 0 ? fixed(ours / floor, 2) : QStringLiteral("-");
+    auto ratio = [&](double ours, double other) {
+        return other > 0 && ours > 0 ? fixed(ours / other, 2) : QStringLiteral("-");
     };
     auto ms = [&](double v, int decimals = 1) { return v > 0 ? fixed(v, decimals) : QStringLiteral("-"); };
-
     QStringList head{QStringLiteral("templates")};
     for (const auto& r : results)
         head << QString::number(r.templates);
@@ -549,47 +605,45 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
         row(cells);
     };
     add(QStringLiteral("library file MB"), [&](const Result& r) { return Mb(r.fileBytes); });
-    add(QStringLiteral("Load"), [&](const Result& r) { return ms(r.load); });
-    add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorAll); });
-    add(QStringLiteral("  ratio"), [&](const Result& r) { return ratio(r.load, r.floorAll); });
-    add(QStringLiteral("FillGrid + frame"), [&](const Result& r) { return ms(r.fillGrid, 2); });
-    add(QStringLiteral("start-up, new process"), [&](const Result& r) { return ms(r.startCold); });
-    add(QStringLiteral("  less an empty library's"),
-        [&](const Result& r) { return r.startCold > 0 ? fixed(r.startCold - empty.startMs) : QStringLiteral("-"); });
-    add(QStringLiteral("start-up, warm"), [&](const Result& r) { return ms(r.startWarm); });
-    add(QStringLiteral("key \"e\" (all match)"), [&](const Result& r) { return ms(r.keyAll, 2); });
-    add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorKeyAll, 2); });
-    add(QStringLiteral("  ratio"), [&](const Result& r) { return ratio(r.keyAll, r.floorKeyAll); });
-    add(QStringLiteral("  templates found"), [&](const Result& r) { return QString::number(r.foundAll); });
-    add(QStringLiteral("key \"invoice\" (1 %)"), [&](const Result& r) { return ms(r.keyOne, 2); });
-    add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorKeyOne, 2); });
-    add(QStringLiteral("  ratio"), [&](const Result& r) { return ratio(r.keyOne, r.floorKeyOne); });
-    add(QStringLiteral("  templates found"), [&](const Result& r) { return QString::number(r.foundOne); });
-    add(QStringLiteral("key: a number"), [&](const Result& r) { return ms(r.keyNumber, 2); });
-    add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorKeyNumber, 2); });
-    add(QStringLiteral("look for other writers, us"), [&](const Result& r) { return ms(r.changeCheckUs, 1); });
-    add(QStringLiteral("reload after a write"), [&](const Result& r) { return ms(r.reload); });
-    add(QStringLiteral("  floor"), [&](const Result& r) { return ms(r.floorAll); });
-    add(QStringLiteral("  ratio"), [&](const Result& r) { return ratio(r.reload, r.floorAll); });
-    add(QStringLiteral("sort by description"), [&](const Result& r) { return ms(r.sortDescription); });
-    add(QStringLiteral("sort by number"), [&](const Result& r) { return ms(r.sortNumber); });
+    add(QStringLiteral("list read (numbers, descriptions)"), [&](const Result& r) { return ms(r.list); });
+    add(QStringLiteral("  the engine alone"), [&](const Result& r) { return ms(r.floorList); });
+    add(QStringLiteral("look for other writers, us"), [&](const Result& r) { return ms(r.lookUs); });
+    add(QStringLiteral("start-up to first frame"), [&](const Result& r) { return ms(r.startCpu); });
+    add(QStringLiteral("  x an empty library's"), [&](const Result& r) { return ratio(r.startCpu, empty.cpuMs); });
+    add(QStringLiteral("  on the wall"), [&](const Result& r) { return ms(r.startWall); });
     add(QStringLiteral("peak memory MB"),
         [&](const Result& r) { return r.peakKb > 0 ? Mb(r.peakKb * 1024) : QStringLiteral("-"); });
-    add(QStringLiteral("  after a write's reload"), [&](const Result& r) {
-        return r.peakAfterReloadKb > 0 ? Mb(r.peakAfterReloadKb * 1024) : QStringLiteral("-");
+    add(QStringLiteral("  x the file"), [&](const Result& r) {
+        return r.peakKb > 0 ? fixed(double(r.peakKb) * 1024.0 / double(r.fileBytes), 3) : QStringLiteral("-");
     });
-    add(QStringLiteral("  empty library's process"),
-        [&](const Result&) { return empty.peakKb > 0 ? Mb(empty.peakKb * 1024) : QStringLiteral("-"); });
-    add(QStringLiteral("(peak - empty) / file"), [&](const Result& r) {
-        return r.peakKb > 0 && empty.peakKb > 0
-            ? fixed(double(r.peakKb - empty.peakKb) * 1024.0 / double(r.fileBytes), 2)
-            : QStringLiteral("-");
-    });
+    add(QStringLiteral("key \"e\" (all match)"), [&](const Result& r) { return ms(r.keyAll, 2); });
+    add(QStringLiteral("  grep -i -F"), [&](const Result& r) { return ms(r.grepAll, 2); });
+    add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundAll); });
+    add(QStringLiteral("key \"invoice\" (1 %)"), [&](const Result& r) { return ms(r.keyOne, 2); });
+    add(QStringLiteral("  grep -i -F"), [&](const Result& r) { return ms(r.grepOne, 2); });
+    add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundOne); });
+    add(QStringLiteral("key \"über\" (5 %, not ASCII)"), [&](const Result& r) { return ms(r.keyUmlaut, 2); });
+    add(QStringLiteral("  grep -i -F"), [&](const Result& r) { return ms(r.grepUmlaut, 2); });
+    add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundUmlaut); });
+    add(QStringLiteral("key \"german\" (5 %, ASCII)"), [&](const Result& r) { return ms(r.keyAscii5, 2); });
+    add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundAscii5); });
+    add(QStringLiteral("key: a number"), [&](const Result& r) { return ms(r.keyNumber, 2); });
+    add(QStringLiteral("save: after the wait to the list"), [&](const Result& r) { return ms(r.saveShown); });
+    add(QStringLiteral("delete to the list"), [&](const Result& r) { return ms(r.deleteShown); });
+    add(QStringLiteral("sort by description"), [&](const Result& r) { return ms(r.sortDescription); });
+    add(QStringLiteral("sort by number"), [&](const Result& r) { return ms(r.sortNumber); });
+    std::printf("\nempty library: start-up to first frame %.1f ms (on the wall %.1f ms), peak memory %s MB\n",
+                empty.cpuMs, empty.wallMs, qPrintable(Mb(empty.peakKb * 1024)));
     if (longLine.measured)
         std::printf(
-            "\nlong one-line template (%s MB): selected to its frame %.1f ms, peak memory for it %s MB (%.1f x the text)\n",
+            "long one-line template (%s MB): selected to its frame %.1f ms, peak memory for it %s MB (%.1f x the text)\n",
             qPrintable(Mb(longLine.textBytes)), longLine.ms, qPrintable(Mb(longLine.peakKb * 1024)),
             double(longLine.peakKb) * 1024.0 / double(longLine.textBytes));
+    if (cycles.measured)
+        std::printf("%d cycles of add, search, change and delete (1,000 templates): resident memory %s MB before, %s "
+                    "MB after (%.2f kB a cycle)\n",
+                    cycles.cycles, qPrintable(Mb(cycles.beforeKb * 1024)), qPrintable(Mb(cycles.afterKb * 1024)),
+                    double(cycles.afterKb - cycles.beforeKb) / double(std::max(1, cycles.cycles)));
 
     // The goals, each against what this run measured.
     auto at = [&](int n) -> const Result* {
@@ -600,31 +654,44 @@ void TessaryBench::PrintTable(const QList<Result>& results, const ProcessMeasure
     };
     std::printf("\nGoals:\n");
     auto goal = [](const QString& what, bool measured, bool met, const QString& figure) {
-        std::printf("  %-64s %-8s %s\n", qPrintable(what), measured ? (met ? "met" : "MISSED") : "-",
+        std::printf("  %-66s %-8s %s\n", qPrintable(what), measured ? (met ? "met" : "MISSED") : "-",
                     measured ? qPrintable(figure) : "not measured");
     };
-    const Result* big = at(100000);
-    const Result* mid = at(32766);
-    goal(QStringLiteral("sort 100,000 by description within 100 ms"), big && big->sortDescription > 0,
-         big && big->sortDescription <= 100, big ? fixed(big->sortDescription) + QStringLiteral(" ms") : QString());
-    goal(QStringLiteral("sort 100,000 by number within 50 ms"), big && big->sortNumber > 0,
-         big && big->sortNumber <= 50, big ? fixed(big->sortNumber) + QStringLiteral(" ms") : QString());
-    for (const auto& [n, limit] : {std::pair{32766, 16.0}, std::pair{100000, 50.0}}) {
-        const Result* r = at(n);
-        const bool measured = r && r->keyAll > 0;
-        goal(QStringLiteral("key, all match, at %1: under %2 ms and within 1.5 x floor").arg(n).arg(limit), measured,
-             measured && r->keyAll < limit && r->keyAll <= 1.5 * r->floorKeyAll,
-             measured ? QStringLiteral("%1 ms, %2 x").arg(fixed(r->keyAll, 2), ratio(r->keyAll, r->floorKeyAll))
-                      : QString());
-    }
-    goal(QStringLiteral("key, 1 % match, at 32766: under 5 ms"), mid && mid->keyOne > 0, mid && mid->keyOne < 5,
-         mid ? fixed(mid->keyOne, 2) + QStringLiteral(" ms") : QString());
-    goal(QStringLiteral("reload after a write at 32766: within 1.2 x floor"), mid && mid->reload > 0,
-         mid && mid->reload <= 1.2 * mid->floorAll,
-         mid ? ratio(mid->reload, mid->floorAll) + QStringLiteral(" x") : QString());
-    goal(QStringLiteral("start-up at 32766: within 100 ms of an empty library's"),
-         mid && mid->startCold > 0 && empty.startMs > 0, mid && mid->startCold - empty.startMs <= 100,
-         mid ? fixed(mid->startCold - empty.startMs) + QStringLiteral(" ms more") : QString());
+    const Result* k1 = at(1000);
+    const Result* k100 = at(100000);
+    const Result* m1 = at(1000000);
+    if (k100)
+        goal(QStringLiteral("start-up at 100,000: within 2 x an empty library's"),
+             k100->startCpu > 0 && empty.cpuMs > 0, k100->startCpu <= 2 * empty.cpuMs,
+             ratio(k100->startCpu, empty.cpuMs) + QStringLiteral(" x"));
+    if (m1 && k1)
+        goal(QStringLiteral("start-up at 1,000,000: within 3 x a library of 1,000's"),
+             m1->startCpu > 0 && k1->startCpu > 0, m1->startCpu <= 3 * k1->startCpu,
+             ratio(m1->startCpu, k1->startCpu) + QStringLiteral(" x"));
+    if (m1)
+        goal(QStringLiteral("peak memory at 1,000,000: under a quarter of the file"), m1->peakKb > 0,
+             double(m1->peakKb) * 1024.0 < 0.25 * double(m1->fileBytes),
+             fixed(double(m1->peakKb) * 1024.0 / double(m1->fileBytes), 3) + QStringLiteral(" x"));
+    for (const auto& [r, limit] : {std::pair{k100, 50.0}, std::pair{m1, 100.0}})
+        if (r)
+            goal(QStringLiteral("save at %1: the list shown within %2 ms after the wait").arg(r->templates).arg(limit),
+                 r->saveShown > 0, r->saveShown < limit && r->deleteShown < limit,
+                 QStringLiteral("%1 ms, delete %2 ms").arg(fixed(r->saveShown), fixed(r->deleteShown)));
+    for (const auto& [r, limit] : {std::pair{k100, 16.0}, std::pair{m1, 50.0}})
+        if (r) {
+            goal(QStringLiteral("key, all match, at %1: under %2 ms").arg(r->templates).arg(limit), r->keyAll > 0,
+                 r->keyAll < limit, fixed(r->keyAll, 2) + QStringLiteral(" ms"));
+            goal(QStringLiteral("key at %1: all match and 1 % faster than grep").arg(r->templates),
+                 r->keyAll > 0 && r->grepAll > 0, r->keyAll < r->grepAll && r->keyOne < r->grepOne,
+                 QStringLiteral("%1 x and %2 x grep").arg(ratio(r->keyAll, r->grepAll), ratio(r->keyOne, r->grepOne)));
+            goal(QStringLiteral("key at %1: a term beyond ASCII within 1.5 x an ASCII one").arg(r->templates),
+                 r->keyUmlaut > 0 && r->keyAscii5 > 0, r->keyUmlaut <= 1.5 * r->keyAscii5,
+                 ratio(r->keyUmlaut, r->keyAscii5) + QStringLiteral(" x"));
+        }
+    for (const auto& [r, limit] : {std::pair{k100, 100.0}, std::pair{m1, 1000.0}})
+        if (r)
+            goal(QStringLiteral("sort by description at %1: within %2 ms").arg(r->templates).arg(limit),
+                 r->sortDescription > 0, r->sortDescription < limit, fixed(r->sortDescription) + QStringLiteral(" ms"));
     goal(QStringLiteral("long one-line template: frame within 200 ms, memory under 10 x"), longLine.measured,
          longLine.ms <= 200 && double(longLine.peakKb) * 1024.0 < 10.0 * double(longLine.textBytes),
          QStringLiteral("%1 ms, %2 x")

@@ -3,13 +3,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class FTessary;
 
 // Times the program's own code paths over generated libraries of several sizes
-// and prints one table: median of repeated runs, in milliseconds, each beside
-// its floor (the engine alone running the same statement on the same file).
+// and prints one table: the median of repeated runs, in milliseconds, beside
+// what the same work costs elsewhere (the engine alone reading the list, grep
+// searching the descriptions), and the goals each figure is held to.
 class TessaryBench
 {
 public:
@@ -20,34 +20,40 @@ public:
         QString plotData; // where the scaling figures go for the plot; empty: nowhere
         QList<int> sizes;
         int runs = 7;
-        QStringList only; // measure only these (load, window, search, sort, process, long-line); empty: all
+        int cycles = 1000; // add, search, change and delete cycles for the memory of a long session
+        // measure only these (list, window, search, sort, write, process, cycles, long-line); empty: all
+        QStringList only;
     };
 
     explicit TessaryBench(Options options);
     int Run();
 
-    // The child processes. MeasureProcess opens the main window over the
-    // library in programDirectory and prints its start-up time and peak memory;
-    // MeasureLongLine selects the long one-line template and prints the time to
-    // its frame and the peak memory that took.
+    // The child processes, each over the library in programDirectory.
+    // MeasureProcess: the start-up to the first frame (processor time since the
+    // process began) and the peak memory. MeasureLongLine: selects the long
+    // one-line template, prints the time to its frame and the peak memory that
+    // took. MeasureCycles: resident memory before and after the cycles.
     static int MeasureProcess(const QString& programDirectory);
     static int MeasureLongLine(const QString& programDirectory);
+    static int MeasureCycles(const QString& programDirectory, int cycles);
 
 private:
     struct Result {
         int templates = 0;
         qint64 fileBytes = 0;
-        double load = 0, floorAll = 0, fillGrid = 0, startWarm = 0, startCold = 0;
-        double keyAll = 0, keyOne = 0, keyNumber = 0, reload = 0;
-        double floorKeyAll = 0, floorKeyOne = 0, floorKeyNumber = 0;
+        double list = 0, floorList = 0;
+        double lookUs = 0;
+        double startCpu = 0, startWall = 0;
+        qint64 peakKb = 0;
+        double keyAll = 0, keyOne = 0, keyNumber = 0, keyUmlaut = 0, keyAscii5 = 0;
+        double grepAll = 0, grepOne = 0, grepUmlaut = 0;
+        int foundAll = 0, foundOne = 0, foundNumber = 0, foundUmlaut = 0, foundAscii5 = 0;
+        double saveShown = 0, deleteShown = 0;
         double sortDescription = 0, sortNumber = 0;
-        double changeCheckUs = 0; // one look whether another program wrote, in microseconds
-        int foundAll = 0, foundOne = 0, foundNumber = 0;
-        qint64 peakKb = 0, peakAfterReloadKb = 0;
     };
-    struct ProcessMeasure {
-        double startMs = 0;
-        qint64 peakKb = 0, peakAfterReloadKb = 0;
+    struct Start {
+        double cpuMs = 0, wallMs = 0;
+        qint64 peakKb = 0;
     };
     struct LongLine {
         bool measured = false;
@@ -55,18 +61,29 @@ private:
         double ms = 0;
         qint64 peakKb = 0;
     };
+    struct Cycles {
+        bool measured = false;
+        int cycles = 0;
+        qint64 beforeKb = 0, afterKb = 0;
+    };
 
     bool Wanted(const char* what) const;
     QString ProgramDirectoryFor(int templates, qint64 oneLineBytes = 0); // makes the library the first time
+    // The descriptions of a library, one a line, for grep to search.
+    QString DescriptionsFileFor(int templates);
     Result Measure(int templates);
     void MeasureWindow(Result& r);
+    void MeasureWrites(Result& r, FTessary& window);
     void MeasureSort(Result& r, FTessary& window);
     void MeasureSearch(Result& r, FTessary& window);
     double Floor(const QString& library, int runs, const QStringList& statement) const;
-    ProcessMeasure MeasureInChild(const QString& programDirectory);
+    double Grep(const QString& file, const QString& term, int runs) const;
+    Start StartInChildren(const QString& programDirectory, int runs);
     LongLine MeasureLongLineInChildren();
+    Cycles MeasureCyclesInChild();
     int RunsFor(int templates) const;
-    void PrintTable(const QList<Result>& results, const ProcessMeasure& empty, const LongLine& longLine) const;
+    void PrintTable(const QList<Result>& results, const Start& empty, const LongLine& longLine,
+                    const Cycles& cycles) const;
     void WritePlotData(const QList<Result>& results) const;
 
     Options mOptions;

@@ -13,7 +13,8 @@ int main(int argc, char* argv[])
     Q_INIT_RESOURCE(artwork);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times Tessary's load, list, start-up, search and reload."));
+    parser.setApplicationDescription(
+        QStringLiteral("Times Tessary's list, start-up, search, sort and writes over generated libraries."));
     parser.addHelpOption();
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder for the generated libraries."),
                                   QStringLiteral("folder"),
@@ -22,7 +23,7 @@ int main(int argc, char* argv[])
         QStringLiteral("generator"), QStringLiteral("The GenerateLibrary program."), QStringLiteral("file"),
         QDir(app.applicationDirPath()).filePath(QStringLiteral("../tools/GenerateLibrary")));
     const QCommandLineOption sizes(QStringLiteral("sizes"), QStringLiteral("Library sizes, comma-separated."),
-                                   QStringLiteral("list"), QStringLiteral("1000,3162,10000,32766,100000"));
+                                   QStringLiteral("list"), QStringLiteral("1000,3162,10000,32766,100000,1000000"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Repetitions per measurement."),
                                   QStringLiteral("count"), QStringLiteral("7"));
     const QCommandLineOption floor(QStringLiteral("floor"), QStringLiteral("The SqliteFloor program."),
@@ -33,7 +34,8 @@ int main(int argc, char* argv[])
                                       QStringLiteral("file"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("Measure only these, comma-separated: load, window, sort, search, process, long-line."),
+        QStringLiteral("Measure only these, comma-separated: list, window, sort, search, write, process, cycles, "
+                       "long-line."),
         QStringLiteral("list"));
     const QCommandLineOption process(QStringLiteral("process"),
                                      QStringLiteral("Internal: measure one process over a program folder."),
@@ -41,13 +43,21 @@ int main(int argc, char* argv[])
     const QCommandLineOption longLine(QStringLiteral("long-line"),
                                       QStringLiteral("Internal: show the long one-line template."),
                                       QStringLiteral("folder"));
-    parser.addOptions({data, generator, floor, plotData, sizes, runs, only, process, longLine});
+    const QCommandLineOption cycleCount(QStringLiteral("cycle-count"),
+                                        QStringLiteral("Add, search, change and delete cycles for the memory row."),
+                                        QStringLiteral("count"), QStringLiteral("1000"));
+    const QCommandLineOption cycles(QStringLiteral("cycles"),
+                                    QStringLiteral("Internal: run that many cycles over a program folder."),
+                                    QStringLiteral("count"));
+    parser.addOptions({data, generator, floor, plotData, sizes, runs, only, cycleCount, process, longLine, cycles});
     parser.process(app);
 
     if (parser.isSet(process))
         return TessaryBench::MeasureProcess(parser.value(process));
     if (parser.isSet(longLine))
         return TessaryBench::MeasureLongLine(parser.value(longLine));
+    if (parser.isSet(cycles))
+        return TessaryBench::MeasureCycles(parser.positionalArguments().value(0), parser.value(cycles).toInt());
 
     TessaryBench::Options options;
     options.dataDirectory = QDir(parser.value(data)).absolutePath();
@@ -65,5 +75,6 @@ int main(int argc, char* argv[])
         options.sizes.append(n);
     }
     options.runs = std::max(1, parser.value(runs).toInt());
+    options.cycles = std::max(1, parser.value(cycleCount).toInt());
     return TessaryBench(options).Run();
 }

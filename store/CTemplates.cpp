@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -241,6 +242,44 @@ QByteArrayView CTemplates::Listing::StoredDescription(int index) const
     if (index < mCount - int(mAdded.size()))
         return mList->Description(ListPosition(index));
     return mAdded[size_t(index - (mCount - int(mAdded.size())))]->StoredDescription().bytes;
+}
+
+bool CTemplates::Listing::AppendAsciiDescription(int index, std::string& out) const
+{
+    if (index >= mCount - int(mAdded.size()))
+        return false;
+    const QByteArrayView bytes = mList->Description(ListPosition(index));
+    // Eight bytes at a time: nearly every description is plain ASCII.
+    quint64 seen = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        seen |= quint8(bytes[i]);
+    if (seen & 0x8080808080808080ull)
+        return false;
+    // As DecodeStoredText shows it: every marker an apostrophe.
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end) {
+        const char* percent = static_cast<const char*>(std::memchr(at, '%', size_t(end - at)));
+        if (!percent) {
+            out.append(at, size_t(end - at));
+            break;
+        }
+        out.append(at, size_t(percent - at));
+        if (end - percent >= 5 && std::memcmp(percent, "%.#.%", 5) == 0) {
+            out.push_back('\'');
+            at = percent + 5;
+        } else {
+            out.push_back('%');
+            at = percent + 1;
+        }
+    }
+    return true;
 }
 
 std::shared_ptr<const CTemplates::Listing> CTemplates::List() const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -94,6 +96,9 @@ public:
         QString Description(int index) const;
         // The description as the library stores it (apostrophes as markers).
         QByteArrayView StoredDescription(int index) const;
+        // Appends the description to out when it is ASCII text (apostrophes in
+        // place of their markers), as it is shown; false and nothing appended otherwise.
+        bool AppendAsciiDescription(int index, std::string& out) const;
 
     private:
         friend class CTemplates;

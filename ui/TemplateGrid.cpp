@@ -1,5 +1,6 @@
 #include "TemplateGrid.h"
 
+#include "DescriptionOrder.h"
 #include "DialogFont.h"
 #include "Twips.h"
 
@@ -28,21 +29,6 @@ std::optional<double> AsNumber(const QString& s)
     return v;
 }
 
-// The same answer as AsNumber, without its work for a text that cannot be a
-// finite number: after blanks, such a number starts with a digit, sign or point.
-std::optional<double> AsNumberQuick(const QString& s)
-{
-    for (const QChar c : s) {
-        if (c.isSpace())
-            continue;
-        const char16_t u = c.unicode();
-        if ((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.')
-            return AsNumber(s);
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 class VectorRows final : public GridRows
 {
 public:
@@ -58,64 +44,6 @@ public:
 private:
     std::vector<GridRow> mRows;
 };
-
-// A cell's place in the generic order, worked out once per row for a sort.
-struct SortKey {
-    int row = 0; // where the row was before the sort: equal keys keep that order
-    bool number = false;
-    double value = 0;
-    bool simple = false; // no surrogate pairs: folded holds the case-folded text
-    QString folded;
-    QString text;
-};
-
-// The comparison without regard to case compares the texts folded code unit by
-// code unit; without surrogate pairs that is a plain comparison of the folded texts.
-SortKey TextKey(int row, QString text)
-{
-    SortKey key;
-    key.row = row;
-    if (const auto value = AsNumberQuick(text)) {
-        key.number = true;
-        key.value = *value;
-        return key;
-    }
-    key.simple = true;
-    key.folded = QString(text.size(), Qt::Uninitialized);
-    auto* out = reinterpret_cast<char16_t*>(key.folded.data());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u < 0x80) {
-            out[i] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
-        } else if (QChar::isSurrogate(u)) {
-            key.simple = false;
-            key.folded.clear();
-            break;
-        } else {
-            out[i] = char16_t(QChar::toCaseFolded(char32_t(u)));
-        }
-    }
-    key.text = std::move(text);
-    return key;
-}
-
-bool KeyLess(const SortKey& a, const SortKey& b)
-{
-    if (a.number || b.number) {
-        if (a.number && b.number && a.value != b.value)
-            return a.value < b.value;
-        if (a.number != b.number)
-            return a.number;
-        return a.row < b.row;
-    }
-    const int c = a.simple && b.simple ? QStringView(a.folded).compare(QStringView(b.folded))
-                                       : QString::compare(a.text, b.text, Qt::CaseInsensitive);
-    if (c != 0)
-        return c < 0;
-    if (a.text != b.text)
-        return a.text < b.text;
-    return a.row < b.row;
-}
 
 } // namespace
 
@@ -155,13 +83,11 @@ void TemplateGridModel::SortByColumn(int column)
         for (int r = 0; r < n; ++r)
             order[size_t(r)] = Source(keys[size_t(r)].second);
     } else {
-        std::vector<SortKey> keys;
-        keys.reserve(size_t(n));
+        const std::vector<int> rows = DescriptionOrder(
+            n, [this](int r, std::string& out) { return AppendAsciiDescription(r, out); },
+            [this](int r) { return Description(r); });
         for (int r = 0; r < n; ++r)
-            keys.push_back(TextKey(r, Description(r)));
-        std::sort(keys.begin(), keys.end(), KeyLess);
-        for (int r = 0; r < n; ++r)
-            order[size_t(r)] = Source(keys[size_t(r)].row);
+            order[size_t(r)] = Source(rows[size_t(r)]);
     }
     mOrder = std::move(order);
     mSortedColumn = column;

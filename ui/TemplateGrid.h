@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTableView>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QKeyEvent;
@@ -29,6 +31,15 @@ public:
     virtual qint32 Uid(int index) const = 0;
     virtual qint32 Number(int index) const = 0;
     virtual QString Description(int index) const = 0;
+    // Appends the description to out as the ASCII bytes it is shown as, and
+    // says so; false (and nothing appended) for a description that is more
+    // than ASCII. Lets a sort of many rows go without a text per row.
+    virtual bool AppendAsciiDescription(int index, std::string& out) const
+    {
+        Q_UNUSED(index)
+        Q_UNUSED(out)
+        return false;
+    }
 };
 
 // A list of rows any collection's listing gives: Count, UID, Number and
@@ -45,6 +56,10 @@ public:
     qint32 Uid(int index) const override { return mListing->UID(index); }
     qint32 Number(int index) const override { return mListing->Number(index); }
     QString Description(int index) const override { return mListing->Description(index); }
+    bool AppendAsciiDescription(int index, std::string& out) const override
+    {
+        return mListing->AppendAsciiDescription(index, out);
+    }
 
 private:
     std::shared_ptr<const Listing> mListing;
@@ -75,6 +90,10 @@ public:
     qint32 Uid(int row) const { return mRows->Uid(Source(row)); }
     qint32 Number(int row) const { return mRows->Number(Source(row)); }
     QString Description(int row) const { return mRows->Description(Source(row)); }
+    bool AppendAsciiDescription(int row, std::string& out) const
+    {
+        return mRows->AppendAsciiDescription(Source(row), out);
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

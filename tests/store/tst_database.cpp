@@ -43,6 +43,7 @@ private slots:
     void writesRefuseNumbersTheStoreCannotHold();
     void updateOfAVanishedRowIsAnError();
     void addBeyondTheLastReadableUidIsRefused();
+    void listingGivesAsciiDescriptionsAsTheyAreShown();
     void badFilesAreLeftUntouched_data();
     void badFilesAreLeftUntouched();
     void createRefusesExistingFile();
@@ -325,6 +326,30 @@ void TestDatabase::addBeyondTheLastReadableUidIsRefused()
              qPrintable(message));
     QCOMPARE(TestLibrary::FileBytes(mLib->Path()), before);
     QCOMPARE(Loaded()->Count(), 1);
+}
+
+void TestDatabase::listingGivesAsciiDescriptionsAsTheyAreShown()
+{
+    // A list sorts quickly on the bytes only where they are the text as shown.
+    mLib->Create({{1, "plain text", "a"},
+                  {2, "Bob's page", "b"},
+                  {3, "\u00DCber uns", "c"},
+                  {4, "blob 100%", "d"},
+                  {5, "50% off, %.#. kept", "e"}});
+    probe::Exec(mLib->Path(), {"UPDATE Kovell SET Description = CAST(Description AS BLOB) WHERE Template_Number = 4"});
+    const auto list = Loaded()->List();
+    std::string bytes;
+    QVERIFY(list->AppendAsciiDescription(0, bytes));
+    QCOMPARE(bytes, std::string("plain text"));
+    QVERIFY(list->AppendAsciiDescription(1, bytes)); // the apostrophe in place of its marker
+    QCOMPARE(bytes, std::string("plain textBob's page"));
+    QVERIFY(!list->AppendAsciiDescription(2, bytes));
+    QCOMPARE(bytes.size(), size_t(20)); // nothing appended
+    for (int i = 0; i < list->Count(); ++i) {
+        std::string one;
+        if (list->AppendAsciiDescription(i, one))
+            QCOMPARE(QString::fromStdString(one), list->Description(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -20,6 +20,7 @@ private slots:
     void anyButtonOnHeaderAsksForSort();
     void sortsDescriptionsInGenericOrder_data();
     void sortsDescriptionsInGenericOrder();
+    void sortMatchesGenericComparison_data();
     void sortMatchesGenericComparison();
     void sortsNumbersByValueKeepingEqualsInOrder();
     void sortKeepsCurrentRowInPlace();
@@ -153,8 +154,45 @@ void TestTemplateGrid::sortsDescriptionsInGenericOrder()
         QCOMPARE(cells.at(g.grid.CellText(r, 0).toInt() - 9001), g.grid.CellText(r, 2));
 }
 
+// Rows that give their ASCII descriptions as bytes too, as the library's list
+// does: the sort takes its quick way for them.
+class BytesOfferingRows final : public ui::GridRows
+{
+public:
+    explicit BytesOfferingRows(const QStringList& cells)
+        : mCells(cells)
+    {
+        for (const QString& cell : cells)
+            mBytes << cell.toUtf8();
+    }
+    int Count() const override { return int(mCells.size()); }
+    qint32 Uid(int index) const override { return 9001 + index; }
+    qint32 Number(int index) const override { return index + 1; }
+    QString Description(int index) const override { return mCells[index]; }
+    bool AppendAsciiDescription(int index, std::string& out) const override
+    {
+        const QByteArray& bytes = mBytes[index];
+        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return false;
+        out.append(bytes.constData(), size_t(bytes.size()));
+        return true;
+    }
+
+private:
+    QStringList mCells;
+    QList<QByteArray> mBytes;
+};
+
+void TestTemplateGrid::sortMatchesGenericComparison_data()
+{
+    QTest::addColumn<bool>("bytes");
+    QTest::newRow("rows as texts") << false;
+    QTest::newRow("rows that give their ASCII bytes") << true;
+}
+
 void TestTemplateGrid::sortMatchesGenericComparison()
 {
+    QFETCH(bool, bytes);
     // Many cells made of the characters that matter: digits, signs, points,
     // exponents, blanks, letters in both cases, and letters whose case folding
     // is special (sharp s, dotted I, the Kelvin sign, a surrogate pair).
@@ -171,6 +209,8 @@ void TestTemplateGrid::sortMatchesGenericComparison()
         cells << cell;
     }
     Grid g(cells);
+    if (bytes)
+        g.grid.SetRows(std::shared_ptr<const ui::GridRows>(std::make_shared<BytesOfferingRows>(cells)));
     g.grid.SortByColumn(2);
     QStringList expected = cells;
     std::stable_sort(expected.begin(), expected.end(), ui::GenericLess);
