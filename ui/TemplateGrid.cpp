@@ -1,6 +1,7 @@
 #include "TemplateGrid.h"
 
 #include "DialogFont.h"
+#include "NumberText.h"
 #include "Twips.h"
 
 #include <QHeaderView>
@@ -18,30 +19,6 @@ namespace ui {
 namespace {
 
 constexpr int RowHeightPixels = 16;
-
-std::optional<double> AsNumber(const QString& s)
-{
-    bool ok = false;
-    const double v = s.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-// The same answer as AsNumber, without its work for a text that cannot be a
-// finite number: after blanks, such a number starts with a digit, sign or point.
-std::optional<double> AsNumberQuick(const QString& s)
-{
-    for (const QChar c : s) {
-        if (c.isSpace())
-            continue;
-        const char16_t u = c.unicode();
-        if ((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.')
-            return AsNumber(s);
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 class VectorRows final : public GridRows
 {
@@ -75,7 +52,7 @@ SortKey TextKey(int row, QString text)
 {
     SortKey key;
     key.row = row;
-    if (const auto value = AsNumberQuick(text)) {
+    if (const auto value = NumberValue(text, NumberReading::Listed)) {
         key.number = true;
         key.value = *value;
         return key;
@@ -121,7 +98,7 @@ bool KeyLess(const SortKey& a, const SortKey& b)
 
 bool GenericLess(const QString& a, const QString& b)
 {
-    const auto na = AsNumber(a), nb = AsNumber(b);
+    const auto na = NumberValue(a, NumberReading::Listed), nb = NumberValue(b, NumberReading::Listed);
     if (na && nb)
         return *na < *nb;
     if (na != nb)
