@@ -37,6 +37,15 @@ inline std::unique_ptr<FTessary> OpenMainWindow()
     return w;
 }
 
+// The main window's wait after a write, cut to a millisecond: for tests of
+// what a command does, not of the wait itself. The wait still runs its events.
+inline void ShortPostWriteWait(QWidget* w)
+{
+    auto* delay = w->findChild<QTimer*>(QStringLiteral("timDelay"));
+    QVERIFY2(delay, "the main window has no post-write wait timer");
+    delay->setInterval(1);
+}
+
 struct MainControls {
     ui::TemplateGrid* grid;
     QLineEdit* number;

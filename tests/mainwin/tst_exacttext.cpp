@@ -56,7 +56,10 @@ std::unique_ptr<FTessary> TestExactText::Open(const QString& literal)
                 {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
                  "Template TEXT)",
                  QStringLiteral("INSERT INTO Kovell VALUES (1, 5, %1, %1)").arg(literal)});
-    return OpenMainWindow();
+    auto w = OpenMainWindow();
+    if (w)
+        ShortPostWriteWait(w.get());
+    return w;
 }
 
 void TestExactText::savedAsShown_data() { AddForeignTextRows(); }
