@@ -45,9 +45,9 @@ QPoint TwipsDialog::CentredPosition(QRect ownerFrame, QSize client, QMargins fra
 void TwipsDialog::PlaceOverOwner()
 {
     // The client area is placed, not the frame: a dialog the window system has
-    // not framed yet would take a frame position for its client area and open a
-    // title bar's height too low or, placed by QDialog, too high. Until the frame
-    // is known, the owner's, framed by the same window system, stands in for it.
+    // not framed yet takes a frame position for its client area, and opened a
+    // title bar's height too high where QDialog placed it. Until the frame is
+    // known, the owner's, framed by the same window system, stands in for it.
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     const QMargins own = FrameOf(this);
     const QMargins frame = own.isNull() ? FrameOf(owner) : own;
@@ -98,22 +98,24 @@ void TwipsDialog::moveEvent(QMoveEvent* event)
 bool TwipsDialog::event(QEvent* event)
 {
     // A dialog the window manager frames where it was put gets no move event
-    // then; its frame is known by its first painting, and it is looked at after
-    // that painting rather than in the middle of it.
-    if (mFramePending && event->type() == QEvent::Paint)
+    // then; its frame is known by its first painting, and it is looked at once,
+    // after that painting rather than in the middle of it.
+    if (mFramePending && event->type() == QEvent::Paint) {
+        mFramePending = false;
         QMetaObject::invokeMethod(this, &TwipsDialog::FrameKnown, Qt::QueuedConnection);
+    }
     return QDialog::event(event);
 }
 
 void TwipsDialog::FrameKnown()
 {
+    // Still no frame known, or the one that stood in: nothing to correct.
     const QMargins frame = FrameOf(this);
-    if (!mFramePending || frame.isNull())
+    if (frame.isNull() || frame == mPlacedFrame)
         return;
-    mFramePending = false;
     Relayout();
     // A frame unlike the owner's that stood in for it: placed again, unless moved meanwhile.
-    if (frame != mPlacedFrame && geometry().topLeft() == mPlacedAt)
+    if (geometry().topLeft() == mPlacedAt)
         PlaceOverOwner();
 }
 
