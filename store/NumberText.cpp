@@ -1,22 +1,34 @@
 #include "NumberText.h"
 
+#include <QVarLengthArray>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <string>
 
-std::optional<double> NumberValue(QStringView text)
+namespace {
+
+constexpr qsizetype MaxTypedLength = 400;
+
+} // namespace
+
+std::optional<double> NumberValue(QStringView text, NumberReading reading)
 {
     text = text.trimmed();
-    if (text.isEmpty() || text.size() > 400)
+    if (text.isEmpty() || (reading == NumberReading::Typed && text.size() > MaxTypedLength))
         return std::nullopt;
+    const auto sign = [reading](QChar c) -> char {
+        if (c == u'+' || c == u'-')
+            return char(c.unicode());
+        return reading == NumberReading::Listed && c == u'\u2212' ? '-' : 0;
+    };
 
-    std::string ascii;
-    ascii.reserve(size_t(text.size()));
+    // The text in the C library's form; most texts are turned away at their first character.
+    QVarLengthArray<char, 64> ascii;
     qsizetype i = 0;
-    if (text[0] == u'+' || text[0] == u'-') {
-        if (text[0] == u'-')
-            ascii += '-';
+    if (const char s = sign(text[0])) {
+        if (s == '-')
+            ascii.append('-');
         ++i;
     }
     int digits = 0, points = 0;
@@ -30,27 +42,32 @@ std::optional<double> NumberValue(QStringView text)
         } else {
             break;
         }
-        ascii += char(c.unicode());
+        ascii.append(char(c.unicode()));
     }
     if (digits == 0)
         return std::nullopt;
     if (i < text.size()) { // exponent
         if (text[i] != u'e' && text[i] != u'E')
             return std::nullopt;
-        ascii += 'e';
+        ascii.append('e');
         ++i;
-        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-            ascii += char(text[i++].unicode());
+        if (i < text.size())
+            if (const char s = sign(text[i])) {
+                ascii.append(s);
+                ++i;
+            }
         int expDigits = 0;
         for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++expDigits)
-            ascii += char(text[i].unicode());
+            ascii.append(char(text[i].unicode()));
         if (expDigits == 0 || i != text.size())
             return std::nullopt;
     }
 
     double value = 0;
-    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (ec != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value))
+    const char* const first = ascii.constData();
+    const char* const last = first + ascii.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

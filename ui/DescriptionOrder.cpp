@@ -1,29 +1,14 @@
 #include "DescriptionOrder.h"
 
+#include "NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace ui {
 
-std::optional<double> GenericNumber(const QString& text)
-{
-    // Without the conversion's work for a text that cannot be a finite number:
-    // after blanks, such a number starts with a digit, sign or point.
-    for (const QChar c : text) {
-        if (c.isSpace())
-            continue;
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.'))
-            return std::nullopt;
-        bool ok = false;
-        const double v = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(v))
-            return std::nullopt;
-        return v;
-    }
-    return std::nullopt;
-}
+std::optional<double> GenericNumber(const QString& text) { return NumberValue(text, NumberReading::Listed); }
 
 namespace {
 

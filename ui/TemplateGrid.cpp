@@ -2,6 +2,7 @@
 
 #include "DescriptionOrder.h"
 #include "DialogFont.h"
+#include "NumberText.h"
 #include "Twips.h"
 
 #include <QHeaderView>
@@ -19,15 +20,6 @@ namespace ui {
 namespace {
 
 constexpr int RowHeightPixels = 16;
-
-std::optional<double> AsNumber(const QString& s)
-{
-    bool ok = false;
-    const double v = s.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
 
 class VectorRows final : public GridRows
 {
@@ -49,7 +41,7 @@ private:
 
 bool GenericLess(const QString& a, const QString& b)
 {
-    const auto na = AsNumber(a), nb = AsNumber(b);
+    const auto na = NumberValue(a, NumberReading::Listed), nb = NumberValue(b, NumberReading::Listed);
     if (na && nb)
         return *na < *nb;
     if (na != nb)

@@ -30,9 +30,12 @@ void TestLibrary::Insert(const std::vector<Seed>& seeds)
         store.InsertTemplate(QString::number(s.number), s.description, s.text);
 }
 
-void TestLibrary::InsertBulk(const std::vector<Seed>& seeds)
+void TestLibrary::InsertBulk(const std::vector<Seed>& seeds) { InsertBulk(Path(), seeds); }
+
+void TestLibrary::InsertBulk(const QString& path, const std::vector<Seed>& seeds)
 {
-    SQLite::Database db(Path().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA synchronous = OFF");
     SQLite::Transaction tx(db);
     SQLite::Statement q(db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
     for (const auto& s : seeds) {

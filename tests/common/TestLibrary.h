@@ -27,8 +27,10 @@ public:
     // Creates the library with these templates, inserted in the given order.
     void Create(const std::vector<Seed>& seeds = {});
     void Insert(const std::vector<Seed>& seeds);
-    // Many rows in one transaction, straight into the file in its stored form.
+    // Many rows in one transaction, straight into the file in its stored form,
+    // not forced to the disk: a test's starting point, not a write it tests.
     void InsertBulk(const std::vector<Seed>& seeds);
+    static void InsertBulk(const QString& path, const std::vector<Seed>& seeds);
 
     // Rows as the file holds them, for checks that bypass the store.
     qint64 RowCount() const;

@@ -2,6 +2,7 @@
 
 #include "FTessary.h"
 #include "MessageBox.h"
+#include "ModalWatch.h"
 #include "TemplateGrid.h"
 #include "TestLibrary.h"
 
@@ -36,6 +37,15 @@ inline std::unique_ptr<FTessary> OpenMainWindow()
     return w;
 }
 
+// The main window's wait after a write, cut to a millisecond: for tests of
+// what a command does, not of the wait itself. The wait still runs its events.
+inline void ShortPostWriteWait(QWidget* w)
+{
+    auto* delay = w->findChild<QTimer*>(QStringLiteral("timDelay"));
+    QVERIFY2(delay, "the main window has no post-write wait timer");
+    delay->setInterval(1);
+}
+
 struct MainControls {
     ui::TemplateGrid* grid;
     QLineEdit* number;
@@ -64,62 +74,31 @@ inline void Trigger(QWidget* window, FTessary::Command command)
 // The dialog opens inside the command the test runs next, and the action runs in
 // its event loop. An action that fails a check, or leaves the dialog open, gets
 // the dialog rejected: the command returns and the test function ends with its
-// failure, instead of the open dialog hanging the whole test program. After the
-// command the test verifies that the action ran to its end:
+// failure, instead of the open dialog hanging the whole test program. A modal
+// dialog of another type that comes up while it waits is closed and fails the
+// test, and so does a WhenModal that goes out of scope with its action never run.
+// Ran() tells whether the action ran to its end:
 //
 //     WhenModal<FAdd> editor([&](FAdd* dlg) { ... });
 //     Trigger(w.get(), FTessary::Command::Add);
 //     QVERIFY(editor.Ran());
 //
 // For a dialog that opens only after another one, arm it from the first action:
-// declare std::optional<WhenModal<T>> up front and assign it there.
+// declare std::optional<WhenModal<T>> up front and assign it there. Dialogs that
+// are up when a WhenModal is armed are never its own.
 template <typename T>
 class WhenModal
 {
 public:
     explicit WhenModal(std::function<void(T*)> act, std::source_location where = std::source_location::current())
-        : mState(std::make_unique<State>())
+        : mWatch(std::make_unique<ModalWatch>(
+            T::staticMetaObject, [act = std::move(act)](QWidget* dlg) { act(static_cast<T*>(dlg)); }, where))
     {
-        State* s = mState.get();
-        s->act = std::move(act);
-        s->where = where;
-        // Looks again until the dialog is up; the command may open it only after other events.
-        s->timer.setInterval(10);
-        QObject::connect(&s->timer, &QTimer::timeout, &s->timer, [s] { s->Look(); });
-        s->timer.start();
     }
 
     // True once the action has run to its end without a failed check.
-    bool Ran() const { return mState->ran; }
+    bool Ran() const { return mWatch->Ran(); }
 
 private:
-    struct State {
-        std::function<void(T*)> act;
-        std::source_location where;
-        QTimer timer;
-        bool ran = false;
-
-        void Look()
-        {
-            QPointer<T> dlg = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
-            timer.stop(); // the action runs once, whatever it does
-            act(dlg);
-            ran = !QTest::currentTestFailed();
-            if (!dlg || !dlg->isVisible())
-                return;
-            if (ran) {
-                ran = false;
-                const QByteArray message =
-                    QByteArray("WhenModal: the action left the ") + T::staticMetaObject.className() + " dialog open";
-                QTest::qFail(message.constData(), where.file_name(), int(where.line()));
-            }
-            if (auto* d = qobject_cast<QDialog*>(dlg.data()))
-                d->reject();
-            if (dlg && dlg->isVisible()) // a dialog that refuses to be rejected still ends when hidden
-                dlg->hide();
-        }
-    };
-    std::unique_ptr<State> mState;
+    std::unique_ptr<ModalWatch> mWatch;
 };

@@ -1,6 +1,7 @@
 // Shows the main window on a temporary library, to be looked at under Xvfb.
 // HARNESS_PALETTE=dark for a dark desktop; MAINWIN_DIALOG=add or search opens
-// that dialog over it.
+// that dialog over it. MAINWIN_FRAMELESS=1 shows the main window without a
+// frame, so a dialog's frame is not the one its owner has.
 #include "FTessary.h"
 #include "HarnessPalette.h"
 #include "TestLibrary.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
          {7, QStringLiteral("Signature block"), QStringLiteral("<p>-- Bob</p>")}});
     FTessary window;
     window.InitializeWindow();
+    if (qgetenv("MAINWIN_FRAMELESS") == "1")
+        window.setWindowFlag(Qt::FramelessWindowHint);
     window.show();
     const QByteArray dialog = qgetenv("MAINWIN_DIALOG");
     if (dialog == "add" || dialog == "search")

@@ -3,6 +3,7 @@
 #include "ForeignTexts.h"
 #include "LibraryProbe.h"
 #include "MessageBox.h"
+#include "SkippedSyncs.h"
 #include "TestLibrary.h"
 #include "WindowFixture.h"
 
@@ -31,6 +32,8 @@ enum class Edit { Nothing, Description, Number, TextAtEnd };
 // Texts made by other tools, through the real window and its editor: what the
 // user did not edit is written back byte for byte, Copy and Preview hand out
 // exactly the stored text, and an edited text keeps its line ends.
+// What is written is tested, not whether it survives a power cut: the disk's
+// syncs are skipped, and so is most of the window's wait after each save.
 class TestExactText : public QObject
 {
     Q_OBJECT
@@ -53,6 +56,7 @@ private:
     // Template 5 holds the value (an SQL literal) in both text columns.
     std::unique_ptr<FTessary> Open(const QString& literal);
     std::unique_ptr<TestLibrary> mLib;
+    SkippedSyncs mSkippedSyncs;
 };
 
 std::unique_ptr<FTessary> TestExactText::Open(const QString& literal)
@@ -61,7 +65,10 @@ std::unique_ptr<FTessary> TestExactText::Open(const QString& literal)
                 {"CREATE TABLE Kovell (UID INTEGER PRIMARY KEY, Template_Number INTEGER, Description TEXT, "
                  "Template TEXT)",
                  QStringLiteral("INSERT INTO Kovell VALUES (1, 5, %1, %1)").arg(literal)});
-    return OpenMainWindow();
+    auto w = OpenMainWindow();
+    if (w)
+        ShortPostWriteWait(w.get());
+    return w;
 }
 
 void TestExactText::savedAsShown_data() { AddForeignTextRows(); }

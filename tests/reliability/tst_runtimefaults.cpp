@@ -23,13 +23,11 @@ namespace {
 const std::vector<TestLibrary::Seed> Seeds = {
     {1, "Bob's page", QString(5000, u'a')}, {2, "second", QString(20000, u'b')}, {3, "third", "c"}};
 
+// The library each fault meets; made in one write, as only the faults are tested.
 void MakeLibrary(const QString& path)
 {
     CreateLibrary(path);
-    CTemplates store(path);
-    store.Load();
-    for (const auto& s : Seeds)
-        store.InsertTemplate(QString::number(s.number), s.description, s.text);
+    TestLibrary::InsertBulk(path, Seeds);
 }
 
 // A small file system of its own, in this process's private mount namespace.

@@ -1,6 +1,7 @@
 #include "CTemplates.h"
 #include "LibraryProbe.h"
 #include "Quotes.h"
+#include "SkippedSyncs.h"
 #include "TestLibrary.h"
 
 #include <QRandomGenerator>
@@ -139,6 +140,9 @@ private:
 
 } // namespace
 
+// Texts written through the store come back as written. Whether a write
+// survives a power cut is tested elsewhere: here the disk's syncs are skipped,
+// which takes thousands of writes from many seconds to a fraction of one.
 class TestTextRoundTrip : public QObject
 {
     Q_OBJECT
@@ -153,6 +157,9 @@ private slots:
     void edgeTextsComeBack();
     void generatedTextsComeBack();
     void megabyteTextsComeBack();
+
+private:
+    SkippedSyncs mSkippedSyncs;
 };
 
 void TestTextRoundTrip::encodeQuotes_data()

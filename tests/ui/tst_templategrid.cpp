@@ -195,10 +195,11 @@ void TestTemplateGrid::sortMatchesGenericComparison()
     QFETCH(bool, bytes);
     // Many cells made of the characters that matter: digits, signs, points,
     // exponents, blanks, letters in both cases, and letters whose case folding
-    // is special (sharp s, dotted I, the Kelvin sign, a surrogate pair).
+    // is special (sharp s, dotted I, the Kelvin sign, a surrogate pair), and the
+    // minus sign the list reads as a sign.
     const QStringList pieces{"1", "2",      "9", "0", "-",          "+",     ".", "e",      "E",
                              " ", "\u00A0", "a", "A", "b",          "B",     "z", "\u00DF", "\u0130",
-                             "i", "\u212A", "k", "K", "\U0001D49C", "%.#.%", "'"};
+                             "i", "\u212A", "k", "K", "\U0001D49C", "%.#.%", "'", "\u2212"};
     QRandomGenerator random(20260101);
     QStringList cells;
     for (int i = 0; i < 3000; ++i) {
