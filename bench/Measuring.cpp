@@ -22,6 +22,13 @@ double CpuNowMs()
     return double(ts.tv_sec) * 1.0e3 + double(ts.tv_nsec) / 1.0e6;
 }
 
+qint64 MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 Stopwatch::Stopwatch()
     : mWall(WallClock())
 {

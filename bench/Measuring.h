@@ -20,6 +20,8 @@ namespace measuring {
 bool WallClock();
 // The process's processor time since it started, in milliseconds.
 double CpuNowMs();
+// The machine's monotonic clock, the same in every process.
+qint64 MonotonicNs();
 
 // Times what it spans; under callgrind (--collect-atstart=no) only these spans are
 // collected, so a profile shows the measured work and nothing around it.

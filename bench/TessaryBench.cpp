@@ -134,7 +134,7 @@ int TessaryBench::Run()
     try {
         Start empty;
         if (Wanted("process"))
-            empty = StartInChildren(ProgramDirectoryFor(0), mOptions.runs);
+            empty = StartInChildren(ProgramDirectoryFor(0), mOptions.runs, 0);
         QList<Result> results;
         for (int n : mOptions.sizes) {
             std::fprintf(stderr, "Measuring %d templates...\n", n);
@@ -227,7 +227,7 @@ TessaryBench::Result TessaryBench::Measure(int templates)
     if (Wanted("window") || Wanted("search") || Wanted("sort") || Wanted("write"))
         MeasureWindow(r);
     if (Wanted("process")) {
-        const Start start = StartInChildren(dir, std::min(3, runs));
+        const Start start = StartInChildren(dir, std::min(3, runs), templates);
         r.startCpu = start.cpuMs;
         r.startWall = start.wallMs;
         r.peakKb = start.peakKb;
@@ -375,38 +375,46 @@ void TessaryBench::MeasureSearch(Result& r, FTessary& window)
     search.hide();
 }
 
-TessaryBench::Start TessaryBench::StartInChildren(const QString& programDirectory, int runs)
+TessaryBench::Start TessaryBench::StartInChildren(const QString& programDirectory, int runs, int templates)
 {
     std::vector<double> cpu, wall, peak;
     for (int i = 0; i < runs; ++i) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer started;
-        started.start();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--process"), programDirectory});
-        // The child says so at its first frame.
-        if (!child.waitForReadyRead(-1))
-            Fail(QStringLiteral("the measuring process over %1 said nothing").arg(programDirectory));
-        wall.push_back(double(started.nsecsElapsed()) / 1.0e6);
+        // The child measures the time on the wall from here to its first frame.
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--process"), programDirectory, QString::number(templates),
+                     QString::number(MonotonicNs())});
         if (!child.waitForFinished(-1) || child.exitCode() != 0)
             Fail(QStringLiteral("the measuring process over %1 failed").arg(programDirectory));
         const QStringList words = Words(child);
-        if (words.size() != 2)
+        if (words.size() != 3)
             Fail(QStringLiteral("the measuring process over %1 printed no result").arg(programDirectory));
         cpu.push_back(words[0].toDouble());
-        peak.push_back(words[1].toDouble());
+        wall.push_back(words[1].toDouble());
+        peak.push_back(words[2].toDouble());
     }
     return {Median(cpu), Median(wall), qint64(Median(peak))};
 }
 
-int TessaryBench::MeasureProcess(const QString& programDirectory)
+int TessaryBench::MeasureProcess(const QString& programDirectory, int templates, qint64 startedNs)
 {
     try {
         SetProgramDirectory(programDirectory);
         FTessary window;
         ShowFirstFrame(window);
         // The processor time since the process began: the program's whole start.
-        std::printf("%.3f %lld\n", CpuNowMs(), StatusKb("VmHWM:"));
+        const double start = CpuNowMs();
+        const double wall = double(MonotonicNs() - startedNs) / 1.0e6;
+        // The peak memory once the list is read whole.
+        auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
+        QElapsedTimer waited;
+        waited.start();
+        while (grid->Rows() - 1 < templates && waited.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+        if (grid->Rows() - 1 != templates)
+            Fail(QStringLiteral("the list never showed all %1 templates").arg(templates));
+        std::printf("%.3f %.3f %lld\n", start, wall, StatusKb("VmHWM:"));
         std::fflush(stdout);
         return 0;
     } catch (const std::exception& e) {

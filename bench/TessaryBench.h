@@ -30,10 +30,11 @@ public:
 
     // The child processes, each over the library in programDirectory.
     // MeasureProcess: the start-up to the first frame (processor time since the
-    // process began) and the peak memory. MeasureLongLine: selects the long
+    // process began, time on the wall since startedNs) and the peak memory once
+    // the list shows all of its templates. MeasureLongLine: selects the long
     // one-line template, prints the time to its frame and the peak memory that
     // took. MeasureCycles: resident memory before and after the cycles.
-    static int MeasureProcess(const QString& programDirectory);
+    static int MeasureProcess(const QString& programDirectory, int templates, qint64 startedNs);
     static int MeasureLongLine(const QString& programDirectory);
     static int MeasureCycles(const QString& programDirectory, int cycles);
 
@@ -78,7 +79,7 @@ private:
     void MeasureSearch(Result& r, FTessary& window);
     double Floor(const QString& library, int runs, const QStringList& statement) const;
     double Grep(const QString& file, const QString& term, int runs) const;
-    Start StartInChildren(const QString& programDirectory, int runs);
+    Start StartInChildren(const QString& programDirectory, int runs, int templates);
     LongLine MeasureLongLineInChildren();
     Cycles MeasureCyclesInChild();
     int RunsFor(int templates) const;

@@ -53,7 +53,8 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     if (parser.isSet(process))
-        return TessaryBench::MeasureProcess(parser.value(process));
+        return TessaryBench::MeasureProcess(parser.value(process), parser.positionalArguments().value(0).toInt(),
+                                            parser.positionalArguments().value(1).toLongLong());
     if (parser.isSet(longLine))
         return TessaryBench::MeasureLongLine(parser.value(longLine));
     if (parser.isSet(cycles))

@@ -33,6 +33,15 @@
 #include <QToolBar>
 #include <algorithm>
 
+namespace {
+
+// The rows a window shows before its first frame, and those it reads at a
+// time afterwards, between events, of a library that is larger.
+constexpr int FirstRows = 256;
+constexpr int RowsPerPart = 50000;
+
+} // namespace
+
 bool FTessary::IsWaiting() const { return mSettling->Waiting(); }
 
 QString FTessary::ActionName(Command command) { return QStringLiteral("Toolbar1(%1)").arg(int(command)); }
@@ -73,7 +82,10 @@ void FTessary::ConnectControls()
     });
     connect(grid, &ui::TemplateGrid::HeaderPressed, this, [this](int column) {
         if (!mSettling->Waiting())
-            mList.SortByColumn(column);
+            ui::Guarded(this, [this, column] {
+                FollowIfChanged(); // all of the library is sorted
+                mList.SortByColumn(column);
+            });
     });
     connect(grid, &ui::TemplateGrid::DeletePressed, this, [this] { RunCommand(Command::Delete); });
     connect(mUi.url, &LinkLabel::Clicked, this, [this] { ui::Guarded(this, [this] { OpenWebSite(); }); });
@@ -84,10 +96,43 @@ void FTessary::ConnectControls()
 void FTessary::InitializeWindow()
 {
     mLibrary = std::make_shared<Library>(LibraryPath());
-    Reload();
+    // A large library shows its first rows at once; the rest is read in parts
+    // between events, and the list shows it whole as soon as it is read.
+    auto templates = std::make_shared<CTemplates>(mLibrary);
+    templates->LoadFirst(FirstRows);
+    mTemplates = std::move(templates);
+    mList.FillGrid();
+    mWatch->WatchFile(mLibrary->Location());
     SelectRow(1);
     mList.ShowSelectedTemplate();
     SelectRow(1);
+    // The rest once the first frame is drawn.
+    mReadAfterFirstFrame = !mTemplates->IsComplete();
+}
+
+void FTessary::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (std::exchange(mReadAfterFirstFrame, false))
+        QTimer::singleShot(0, this, [this] { ReadOnInParts(); });
+}
+
+void FTessary::ReadOnInParts()
+{
+    if (!mLibrary->Reading())
+        return; // read whole meanwhile, for a command that needed all of it
+    const bool read = ui::Guarded(this, [this] {
+        mLibrary->ReadMore(RowsPerPart);
+        if (mLibrary->Reading())
+            QTimer::singleShot(0, this, [this] { ReadOnInParts(); });
+        else
+            ReadLibraryAgain(); // all of it now, as the user left the list
+    });
+    if (!read) { // the library could not be read to its end: none of it is shown
+        mTemplates.reset();
+        mList.FillGrid();
+        mList.ClearFields();
+    }
 }
 
 void FTessary::SelectRow(int row) { mList.SelectRow(row); }
@@ -111,17 +156,28 @@ void FTessary::Reload()
 
 FTessary::ShownNow FTessary::ReadLibraryAgain()
 {
-    if (mTemplates)
-        mTemplates->Load();
-    else
-        Reload();
+    try {
+        if (mTemplates)
+            mTemplates->Load();
+        else
+            Reload();
+    } catch (const Failure&) {
+        // A library that cannot be read shows none of its templates, rather
+        // than a list that no longer stands for anything.
+        mTemplates.reset();
+        mList.FillGrid();
+        mList.ClearFields();
+        throw;
+    }
     mWatch->WatchFile(mLibrary->Location());
     return mList.ShowAgain();
 }
 
 std::optional<FTessary::ShownNow> FTessary::FollowIfChanged()
 {
-    if (mSettling->Waiting() || mFollowing || (mTemplates && !mTemplates->ChangedSinceLoad()))
+    // A list read only in part is read whole first: commands act on all of it.
+    if (mSettling->Waiting() || mFollowing
+        || (mTemplates && mTemplates->IsComplete() && !mTemplates->ChangedSinceLoad()))
         return std::nullopt;
     mFollowing = true;
     const auto done = qScopeGuard([this] { mFollowing = false; });

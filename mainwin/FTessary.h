@@ -57,6 +57,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ConnectControls();
@@ -72,6 +73,8 @@ private:
 
     // A new collection on the window's library, and the list filled from it.
     void Reload();
+    // Reads the next part of a library still being read, and shows it whole once it is.
+    void ReadOnInParts();
     // After an add or change: the wait, then the list rebuilt. False when the
     // window was closed meanwhile.
     bool SettleAndReload();
@@ -97,6 +100,7 @@ private:
     std::shared_ptr<CTemplates> mTemplates;
     bool mClosing = false;
     bool mFollowing = false;
+    bool mReadAfterFirstFrame = false; // a large library's list is read on after the first frame
 
     MainWidgets mUi;
     TemplateList mList; // the list and the fields that show its selected template

@@ -121,6 +121,14 @@ void CTemplates::Load(bool bSearch, bool bSearchByNumber, const QString& sSearch
     mList = std::move(list);
 }
 
+void CTemplates::LoadFirst(int rows)
+{
+    Clear();
+    mList = Session()->Begin(rows);
+}
+
+bool CTemplates::IsComplete() const { return mList && mList->Complete(); }
+
 void CTemplates::LoadNumber(qint32 number)
 {
     Clear();

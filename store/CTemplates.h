@@ -42,12 +42,18 @@ public:
     void Load(bool bSearch = false, bool bSearchByNumber = false, const QString& sSearchTerm = {});
     // The number search for a number already read as one.
     void LoadNumber(qint32 number);
+    // The whole library, as far as its first rows when it must be read anew: a
+    // large library's list is then read in parts by its Library (ReadMore),
+    // and a Load once it is read gives it whole.
+    void LoadFirst(int rows);
     std::shared_ptr<CTemplate> Add(qint32 lUID, qint32 lNumber, const QString& sDescription, const QString& sTemplate);
     std::shared_ptr<CTemplate> Item(int position) const; // 1 = first
     std::shared_ptr<CTemplate> Item(const QString& key) const; // UID in decimal
     int Count() const;
     // Whether a Load gave the collection a library's list (a failed one leaves none).
     bool IsLoaded() const { return mList != nullptr; }
+    // False while the collection holds only the first part of the list (LoadFirst).
+    bool IsComplete() const;
 
     // Walks the records in position order; each is made when it is reached.
     class Iterator

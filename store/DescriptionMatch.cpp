@@ -136,18 +136,34 @@ bool MayFoldToAscii(std::string_view text)
 // The text's characters, case-folded one by one, into out (whose memory is
 // used again from call to call). False for bytes that are not UTF-8. A leading
 // byte order mark is left out, as the program's own decoding leaves it out.
+// The case folding of every character of the Basic Multilingual Plane, made
+// once: a lookup instead of a call per character.
+const std::array<char16_t, 0x10000>& BmpFolding()
+{
+    static const std::array<char16_t, 0x10000> table = [] {
+        std::array<char16_t, 0x10000> t{};
+        for (char32_t c = 0; c < 0x10000; ++c)
+            t[c] = char16_t(QChar::toCaseFolded(c));
+        return t;
+    }();
+    return table;
+}
+
 bool FoldUtf8(std::string_view text, std::u32string& out)
 {
-    out.clear();
+    const auto& bmp = BmpFolding();
     const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = 0;
     const size_t n = text.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         i = 3;
+    // No more characters than bytes: written in place, cut to size at the end.
+    out.resize(n);
+    char32_t* to = out.data();
     while (i < n) {
         const unsigned char lead = b[i];
         if (lead < 0x80) {
-            out.push_back(char32_t(LowerTable[lead]));
+            *to++ = char32_t(LowerTable[lead]);
             ++i;
             continue;
         }
@@ -178,9 +194,10 @@ bool FoldUtf8(std::string_view text, std::u32string& out)
         }
         if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             return false;
-        out.push_back(QChar::toCaseFolded(c));
+        *to++ = c < 0x10000 ? char32_t(bmp[c]) : QChar::toCaseFolded(c);
         i += length;
     }
+    out.resize(size_t(to - out.data()));
     return true;
 }
 
@@ -205,6 +222,11 @@ DescriptionPattern::DescriptionPattern(QByteArrayView utf8)
         if (mSubstring && mFoldedAscii)
             mLowerTerm = mLowerPattern.substr(1, mLowerPattern.size() - 2);
     }
+}
+
+bool DescriptionPattern::MayFoldToAscii(QByteArrayView stored)
+{
+    return ::MayFoldToAscii(std::string_view(stored.data(), size_t(stored.size())));
 }
 
 DescriptionPattern DescriptionPattern::ForTerm(const QString& term)

@@ -23,6 +23,17 @@ public:
     // nothing for text that is valid UTF-8.
     bool Matches(QByteArrayView stored) const;
 
+    // For a search over many descriptions at once. The term in ASCII lower
+    // case, when the pattern is a plain term that folds to ASCII: a description
+    // holding it in any case matches, and of those that do not, only ones that
+    // are not ASCII and may fold to ASCII letters (MayFoldToAscii) can match.
+    const std::string* AsciiTerm() const { return mSubstring && mFoldedAscii ? &mLowerTerm : nullptr; }
+    // Whether only descriptions with a character beyond ASCII can match.
+    bool OnlyBeyondAscii() const { return !mFoldedAscii; }
+    // Whether folding a description could give ASCII letters from characters
+    // beyond ASCII (the Kelvin sign folds to k).
+    static bool MayFoldToAscii(QByteArrayView stored);
+
 private:
     std::u32string mFolded; // the pattern, case-folded
     bool mFoldedAscii = false; // every folded character is ASCII

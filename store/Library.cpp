@@ -22,23 +22,80 @@ std::optional<Storage::Mark> Library::ListMark() const
     return mCurrent ? std::optional(mCurrent->Mark()) : std::nullopt;
 }
 
+void Library::Drop()
+{
+    mReading.reset();
+    mBuilding.reset();
+    mCurrent.reset(); // one list in memory at a time
+    mOwnWrites.clear();
+}
+
 std::shared_ptr<const Snapshot> Library::Current()
 {
     // A library file replaced meanwhile (a backup restored) is the library now.
     if (mEngine && mEngine->Replaced()) {
+        Drop();
         mEngine.reset();
-        mCurrent.reset();
+    }
+    if (mReading) {
+        FinishReading();
+        return mCurrent;
     }
     if (mCurrent && mEngine && mEngine->MarkNow() == mCurrent->Mark())
         return mCurrent;
-    mCurrent.reset(); // one list in memory at a time
-    mOwnWrites.clear();
+    Drop();
     Snapshot::Builder list;
-    const Storage::Mark mark = Engine().ReadList([&](qint32 uid, qint32 number, QByteArrayView description, bool blob) {
-        list.Add(uid, number, description, blob);
-    });
+    const Storage::Mark mark = Engine().ReadList(list);
     mCurrent = list.Finish(mark, ++mSerial);
     return mCurrent;
+}
+
+std::shared_ptr<const Snapshot> Library::Begin(int firstRows)
+{
+    if (mEngine && mEngine->Replaced()) {
+        Drop();
+        mEngine.reset();
+    }
+    if (mReading || (mCurrent && mEngine && mEngine->MarkNow() == mCurrent->Mark()))
+        return mCurrent;
+    Drop();
+    try {
+        mReading = Engine().StartList();
+        mBuilding = std::make_unique<Snapshot::Builder>();
+        if (!mReading->Read(*mBuilding, firstRows)) {
+            mCurrent = mBuilding->Finish(mReading->ListMark(), ++mSerial);
+            mReading.reset();
+            mBuilding.reset();
+        } else {
+            mCurrent = mBuilding->Part(mReading->ListMark(), ++mSerial);
+        }
+    } catch (...) {
+        Drop();
+        throw;
+    }
+    return mCurrent;
+}
+
+void Library::ReadMore(int rows)
+{
+    if (!mReading)
+        return;
+    try {
+        if (mReading->Read(*mBuilding, rows))
+            return;
+        mCurrent = mBuilding->Finish(mReading->ListMark(), ++mSerial);
+        mReading.reset();
+        mBuilding.reset();
+    } catch (...) {
+        Drop();
+        throw;
+    }
+}
+
+void Library::FinishReading()
+{
+    while (mReading)
+        ReadMore(1 << 30);
 }
 
 bool Library::Outdated(const Snapshot& list)
@@ -73,10 +130,15 @@ std::optional<StoredRow> Library::RowAt(const Snapshot& list, int position)
     return row;
 }
 
-void Library::ReadAll(const std::function<void(const StoredRow&)>& sink) { Engine().ReadAll(sink); }
+void Library::ReadAll(const std::function<void(const StoredRow&)>& sink)
+{
+    FinishReading();
+    Engine().ReadAll(sink);
+}
 
 Storage::Written Library::Writing(const std::function<Storage::Written(Storage&)>& write)
 {
+    FinishReading(); // a write waits for the list's read to end
     try {
         return write(Engine());
     } catch (const Failure& f) {

@@ -26,8 +26,17 @@ public:
     const QString& Location() const { return mLocation; }
 
     // The list as the library holds it now: the one in memory while nobody else
-    // wrote, otherwise read anew. Fails when the library cannot be read.
+    // wrote, otherwise read anew (a list being read in parts is read to its
+    // end). Fails when the library cannot be read.
     std::shared_ptr<const Snapshot> Current();
+    // The same, but a list that must be read anew is read in parts: its first
+    // rows now (a list not complete yet), the rest with ReadMore, so that a
+    // window shows its first frame before a large library is read whole.
+    std::shared_ptr<const Snapshot> Begin(int firstRows);
+    // Whether a list is being read in parts, and reading up to rows more of it;
+    // once it is read whole, Current gives it.
+    bool Reading() const { return mReading != nullptr; }
+    void ReadMore(int rows);
     // Whether a list no longer shows the library as it is. Cheap and never
     // waits: while another program writes it says no, and a later look finds it.
     bool Outdated(const Snapshot& list);
@@ -47,6 +56,9 @@ public:
 
 private:
     Storage& Engine();
+    // Reads the rest of a list being read in parts.
+    void FinishReading();
+    void Drop();
     std::optional<Storage::Mark> ListMark() const;
     // Runs a write; a library file replaced meanwhile is opened anew at the next read.
     Storage::Written Writing(const std::function<Storage::Written(Storage&)>& write);
@@ -58,6 +70,8 @@ private:
     std::unique_ptr<Storage> mEngine;
     std::shared_ptr<const Snapshot> mCurrent;
     quint64 mSerial = 0;
+    std::unique_ptr<Storage::ListReading> mReading; // a list read in parts
+    std::unique_ptr<Snapshot::Builder> mBuilding;
     // The library's own recent writes: the state each made, and the template it wrote.
     std::deque<std::pair<quint64, qint32>> mOwnWrites;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>
 
 class Snapshot::Texts
 {
@@ -36,7 +37,51 @@ private:
     std::vector<Block> mBlocks;
 };
 
+// Every description in ASCII lower case (other bytes as they are), one after
+// the other in row order, each ended by a NUL: a term is found in all of them
+// by one search through memory instead of one per row.
+struct Snapshot::SearchIndex {
+    std::string lower;
+    std::vector<quint32> start; // where each row's text begins; one more for the end
+    std::vector<int> beyondAscii; // rows with a byte beyond ASCII
+    std::vector<int> mayFoldToAscii; // of those, rows whose folding may give ASCII letters
+};
+
+Snapshot::Snapshot() = default;
+
 Snapshot::~Snapshot() = default;
+
+const Snapshot::SearchIndex& Snapshot::Search() const
+{
+    if (mSearch)
+        return *mSearch;
+    auto index = std::make_unique<SearchIndex>();
+    size_t total = 0;
+    for (const Row& row : mRows)
+        total += (row.size & ~BlobBit) + 1;
+    index->lower.resize(total);
+    index->start.reserve(mRows.size() + 1);
+    char* out = index->lower.data();
+    for (size_t i = 0; i < mRows.size(); ++i) {
+        const QByteArrayView text = Description(int(i));
+        index->start.push_back(quint32(out - index->lower.data()));
+        unsigned char seen = 0;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            seen |= b;
+            *out++ = char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        }
+        *out++ = '\0';
+        if (seen & 0x80) {
+            index->beyondAscii.push_back(int(i));
+            if (DescriptionPattern::MayFoldToAscii(text))
+                index->mayFoldToAscii.push_back(int(i));
+        }
+    }
+    index->start.push_back(quint32(out - index->lower.data()));
+    mSearch = std::move(index);
+    return *mSearch;
+}
 
 Snapshot::Builder::Builder()
     : mSnapshot(new Snapshot)
@@ -55,6 +100,15 @@ std::shared_ptr<const Snapshot> Snapshot::Builder::Finish(qint64 mark, quint64 s
     mSnapshot->mSerial = serial;
     mSnapshot->mRows.shrink_to_fit();
     return std::exchange(mSnapshot, nullptr);
+}
+
+std::shared_ptr<const Snapshot> Snapshot::Builder::Part(qint64 mark, quint64 serial) const
+{
+    auto part = mSnapshot->Derived(serial);
+    part->mMark = mark;
+    part->mRows = mSnapshot->mRows;
+    part->mComplete = false;
+    return part;
 }
 
 Snapshot::Row Snapshot::Keep(qint32 uid, qint32 number, QByteArrayView description, bool blob)
@@ -115,6 +169,47 @@ std::vector<int> Snapshot::WithNumber(qint32 number) const
 std::vector<int> Snapshot::Matching(const DescriptionPattern& pattern) const
 {
     std::vector<int> positions;
+    const std::string* term = pattern.AsciiTerm();
+    if (term && term->empty()) {
+        positions.resize(mRows.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+            positions[i] = int(i);
+        return positions;
+    }
+    if (term && term->find('\0') == std::string::npos) {
+        // One search through all descriptions; a row found once is done. Rows
+        // beyond ASCII that fold to ASCII letters are asked on their own.
+        const SearchIndex& index = Search();
+        const char* base = index.lower.data();
+        const size_t size = index.lower.size();
+        size_t at = 0, row = 0, other = 0;
+        auto otherRowsBefore = [&](size_t end) {
+            for (; other < index.mayFoldToAscii.size() && size_t(index.mayFoldToAscii[other]) < end; ++other)
+                if (pattern.Matches(Description(index.mayFoldToAscii[other])))
+                    positions.push_back(index.mayFoldToAscii[other]);
+        };
+        while (at < size) {
+            const void* found = memmem(base + at, size - at, term->data(), term->size());
+            if (!found)
+                break;
+            const size_t hit = size_t(static_cast<const char*>(found) - base);
+            while (index.start[row + 1] <= hit)
+                ++row;
+            otherRowsBefore(row);
+            if (other < index.mayFoldToAscii.size() && size_t(index.mayFoldToAscii[other]) == row)
+                ++other;
+            positions.push_back(int(row));
+            at = index.start[++row];
+        }
+        otherRowsBefore(mRows.size());
+        return positions;
+    }
+    if (pattern.OnlyBeyondAscii()) {
+        for (const int row : Search().beyondAscii)
+            if (pattern.Matches(Description(row)))
+                positions.push_back(row);
+        return positions;
+    }
     for (size_t i = 0; i < mRows.size(); ++i) {
         const Row& row = mRows[i];
         if (pattern.Matches(mTexts->At(row.block, row.offset, row.size & ~BlobBit)))

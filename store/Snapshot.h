@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Storage.h"
 #include "UidIndex.h"
 
 #include <QByteArrayView>
@@ -21,13 +22,15 @@ public:
     class Texts;
 
     // Builds a snapshot row by row, in number order.
-    class Builder
+    class Builder final : public Storage::ListSink
     {
     public:
         Builder();
-        void Add(qint32 uid, qint32 number, QByteArrayView description, bool blob);
+        void Add(qint32 uid, qint32 number, QByteArrayView description, bool blob) override;
         // mark: the engine's mark the rows belong to; serial: the library's count of its states.
         std::shared_ptr<const Snapshot> Finish(qint64 mark, quint64 serial);
+        // The rows added so far, as a list that is not complete yet; the builder goes on.
+        std::shared_ptr<const Snapshot> Part(qint64 mark, quint64 serial) const;
 
     private:
         std::shared_ptr<Snapshot> mSnapshot;
@@ -38,6 +41,8 @@ public:
     // The engine's mark this state belongs to, and the library's count of its states.
     qint64 Mark() const { return mMark; }
     quint64 Serial() const { return mSerial; }
+    // False for the first part of a list still being read.
+    bool Complete() const { return mComplete; }
 
     int Count() const { return int(mRows.size()); }
     qint32 Uid(int position) const { return mRows[size_t(position)].uid; }
@@ -68,14 +73,20 @@ private:
         quint32 size = 0; // the top bit marks a blob
     };
 
-    Snapshot() = default;
+    // The descriptions prepared for searching many at once, made at the first search.
+    struct SearchIndex;
+    const SearchIndex& Search() const;
+
+    Snapshot();
     Row Keep(qint32 uid, qint32 number, QByteArrayView description, bool blob);
     std::shared_ptr<Snapshot> Derived(quint64 serial) const;
 
     qint64 mMark = 0;
     quint64 mSerial = 0;
+    bool mComplete = true;
     std::shared_ptr<Texts> mTexts;
     std::vector<Row> mRows;
     mutable UidIndex mIndex; // made the first time a UID is looked up
     mutable bool mIndexed = false;
+    mutable std::unique_ptr<SearchIndex> mSearch;
 };

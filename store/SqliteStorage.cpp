@@ -110,22 +110,32 @@ void BindStored(sqlite3_stmt* query, int index, const StoredText& value)
 
 // A read of several statements as one state: the shared lock is taken at once
 // and held to the end, so no writer commits in between.
+// Inside a read already open (a list read in parts), a read is part of it, and
+// sees the same state.
 class ReadTransaction
 {
 public:
     explicit ReadTransaction(SQLite::Database& db)
         : mDb(db)
+        , mOwn(sqlite3_get_autocommit(db.getHandle()) != 0)
     {
+        if (!mOwn)
+            return;
         mDb.exec("BEGIN");
         mDb.execAndGet("SELECT count(*) FROM sqlite_master");
     }
     // A read has nothing to undo: ending it only lets writers in again.
-    ~ReadTransaction() { sqlite3_exec(mDb.getHandle(), "COMMIT", nullptr, nullptr, nullptr); }
+    ~ReadTransaction()
+    {
+        if (mOwn)
+            sqlite3_exec(mDb.getHandle(), "COMMIT", nullptr, nullptr, nullptr);
+    }
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;
 
 private:
     SQLite::Database& mDb;
+    bool mOwn;
 };
 
 } // namespace
@@ -215,31 +225,88 @@ bool Readable(sqlite3_stmt* query, int columns)
 
 } // namespace
 
-Storage::Mark SqliteStorage::ReadList(const ListSink& sink)
+// The list, read in parts in one read transaction: other programs' writes wait
+// until the last part is read.
+class SqliteStorage::Reading final : public Storage::ListReading
 {
-    try {
-        ReadTransaction read(*mDb);
-        const auto mark = CurrentMark(true);
-        if (!mark)
-            throw SQLite::Exception(mDb->getHandle(), sqlite3_errcode(mDb->getHandle()));
-        // The list leaves the texts alone, but a table without them is no library to work on.
-        Prepare(mDb->getHandle(), "SELECT Template FROM Kovell LIMIT 0");
-        const Query query =
-            Prepare(mDb->getHandle(), "SELECT UID, Template_Number, Description FROM Kovell ORDER BY Template_Number");
-        for (int position = 1; Step(query.get()); ++position) {
-            if (!Readable(query.get(), 3))
-                throw Failure(QStringLiteral("Cannot read the template library %1: %2")
-                                  .arg(mPath, RowProblem(query.get(), position, 3)));
-            bool blob = false;
-            const QByteArrayView description = TextBytes(query.get(), 2, &blob);
-            sink(sqlite3_column_int(query.get(), 0), *Whole32(query.get(), 1), description, blob);
-        }
-        return *mark;
-    } catch (const SQLite::Exception& e) {
-        throw Failure(
-            QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
+public:
+    explicit Reading(SqliteStorage& storage)
+        : mStorage(storage)
+    {
+        Guard([&] {
+            mRead = std::make_unique<ReadTransaction>(*storage.mDb);
+            const auto mark = storage.CurrentMark(true);
+            if (!mark)
+                throw SQLite::Exception(storage.mDb->getHandle(), sqlite3_errcode(storage.mDb->getHandle()));
+            mMark = *mark;
+            // The list leaves the texts alone, but a table without them is no library to work on.
+            Prepare(storage.mDb->getHandle(), "SELECT Template FROM Kovell LIMIT 0");
+            mQuery = Prepare(storage.mDb->getHandle(),
+                             "SELECT UID, Template_Number, Description FROM Kovell ORDER BY Template_Number");
+        });
     }
-}
+
+    Mark ListMark() const override { return mMark; }
+
+    bool Read(ListSink& sink, int rows) override
+    {
+        bool more = true;
+        Guard([&] {
+            sqlite3_stmt* q = mQuery.get();
+            for (int n = 0; n < rows; ++n) {
+                if (!Step(q)) {
+                    more = false;
+                    break;
+                }
+                ++mPosition;
+                // Each column's type once: a million rows make every call count.
+                const int description = sqlite3_column_type(q, 2);
+                qint64 uid = 0, number = 0;
+                if (sqlite3_column_type(q, 0) == SQLITE_INTEGER && sqlite3_column_type(q, 1) == SQLITE_INTEGER
+                    && description != SQLITE_NULL) {
+                    uid = sqlite3_column_int64(q, 0);
+                    number = sqlite3_column_int64(q, 1);
+                }
+                if (uid == 0 || uid != qint32(uid) || number != qint32(number)) {
+                    if (!Readable(q, 3)) // a UID of 0, a number stored as a whole fraction, or a fault
+                        throw Failure(QStringLiteral("Cannot read the template library %1: %2")
+                                          .arg(mStorage.mPath, mStorage.RowProblem(q, mPosition, 3)));
+                    uid = *Whole32(q, 0);
+                    number = *Whole32(q, 1);
+                }
+                const bool blob = description == SQLITE_BLOB;
+                const char* bytes = blob ? static_cast<const char*>(sqlite3_column_blob(q, 2))
+                                         : reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+                sink.Add(qint32(uid), qint32(number), QByteArrayView(bytes, sqlite3_column_bytes(q, 2)), blob);
+            }
+        });
+        if (!more) { // the read is over: writers may go on
+            mQuery.reset();
+            mRead.reset();
+        }
+        return more;
+    }
+
+private:
+    template <typename Work>
+    void Guard(Work&& work)
+    {
+        try {
+            work();
+        } catch (const SQLite::Exception& e) {
+            throw Failure(QStringLiteral("Cannot read the template library %1: %2")
+                              .arg(mStorage.mPath, library::ReadFailureReason(mStorage.mPath, e)));
+        }
+    }
+
+    SqliteStorage& mStorage;
+    std::unique_ptr<ReadTransaction> mRead;
+    Query mQuery{nullptr, sqlite3_finalize};
+    Mark mMark = 0;
+    int mPosition = 0;
+};
+
+std::unique_ptr<Storage::ListReading> SqliteStorage::StartList() { return std::make_unique<Reading>(*this); }
 
 std::optional<StoredRow> SqliteStorage::ReadRow(qint32 uid, std::optional<Mark> at)
 {

@@ -23,7 +23,7 @@ public:
     QString Location() const override { return mPath; }
     std::optional<Mark> MarkNow() override;
     bool Replaced() override;
-    Mark ReadList(const ListSink& sink) override;
+    std::unique_ptr<ListReading> StartList() override;
     std::optional<StoredRow> ReadRow(qint32 uid, std::optional<Mark> at) override;
     void ReadAll(const std::function<void(const StoredRow&)>& sink) override;
     Written Insert(qint32 number, const StoredText& description, const StoredText& text,
@@ -33,6 +33,7 @@ public:
     Written Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since) override;
 
 private:
+    class Reading;
     struct FileIdentity {
         quint64 device = 0;
         quint64 inode = 0;

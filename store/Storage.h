@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One template exactly as a library holds it.
@@ -30,7 +31,14 @@ public:
     // only compared for equality, and only with marks of the same storage.
     using Mark = qint64;
     // Receives the rows of a list, in number order, descriptions as stored.
-    using ListSink = std::function<void(qint32 uid, qint32 number, QByteArrayView description, bool blob)>;
+    class ListSink
+    {
+    public:
+        virtual void Add(qint32 uid, qint32 number, QByteArrayView description, bool blob) = 0;
+
+    protected:
+        ~ListSink() = default;
+    };
 
     virtual ~Storage() = default;
 
@@ -44,9 +52,27 @@ public:
     // backup restored over the file, say); writes then fail as Replaced.
     virtual bool Replaced() = 0;
 
-    // Every template's number and description in number order, and the mark
-    // they belong to, read as one state.
-    virtual Mark ReadList(const ListSink& sink) = 0;
+    // A read of every template's number and description in number order, as
+    // one state, in parts: the library is held (other programs' writes wait)
+    // from the first part to the last, and the storage may answer other reads
+    // meanwhile, which see the same state. Writes must wait for its end.
+    class ListReading
+    {
+    public:
+        virtual ~ListReading() = default;
+        // The mark of the state the rows belong to.
+        virtual Mark ListMark() const = 0;
+        // Reads up to rows more rows into sink; false once the whole list is read.
+        virtual bool Read(ListSink& sink, int rows) = 0;
+    };
+    virtual std::unique_ptr<ListReading> StartList() = 0;
+    // The whole list at once.
+    Mark ReadList(ListSink& sink)
+    {
+        const auto reading = StartList();
+        while (reading->Read(sink, 1 << 30)) { }
+        return reading->ListMark();
+    }
     // One template's row as it is now, or only as it was at mark when one is
     // given: none when the mark moved (another program wrote since). A row with
     // uid 0 when there is no such template.
