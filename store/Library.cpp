@@ -73,7 +73,11 @@ std::optional<StoredRow> Library::RowAt(const Snapshot& list, int position)
     return row;
 }
 
-void Library::ReadAll(const std::function<void(const StoredRow&)>& sink) { Engine().ReadAll(sink); }
+void Library::ReadAll(const std::function<void(const StoredRow&)>& sink,
+                      const std::function<void(qint64 rows)>& counted)
+{
+    Engine().ReadAll(sink, counted);
+}
 
 Storage::Written Library::Writing(const std::function<Storage::Written(Storage&)>& write)
 {

@@ -36,8 +36,10 @@ public:
     // list shows. None when the template changed or went since (read the list
     // again first).
     std::optional<StoredRow> RowAt(const Snapshot& list, int position);
-    // Every template with its texts, in number order, as one state.
-    void ReadAll(const std::function<void(const StoredRow&)>& sink);
+    // Every template with its texts, in number order, as one state; counted,
+    // when given, learns the number of rows first.
+    void ReadAll(const std::function<void(const StoredRow&)>& sink,
+                 const std::function<void(qint64 rows)>& counted = {});
 
     // The writes of Storage; the list in memory follows each.
     qint32 Insert(qint32 number, const StoredText& description, const StoredText& text);
