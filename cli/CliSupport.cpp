@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "Failure.h"
 #include "NumberText.h"
+#include "Quotes.h"
 #include "Revision.h"
 #include "Storage.h"
 #include "TemplateJson.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <charconv>
 
 namespace {
 
@@ -87,9 +90,39 @@ std::shared_ptr<CTemplate> TemplateMeant(const CTemplates& store, qint32 number,
     return found.front();
 }
 
-QString ListLine(const CTemplate& record)
+QString ListLine(qint32 number, QByteArrayView stored)
 {
-    return QStringLiteral("%1\t%2").arg(record.Number()).arg(Shown(record.Description()));
+    return QStringLiteral("%1\t%2").arg(number).arg(Shown(DecodeStoredText(stored)));
+}
+
+void AppendListLine(QByteArray& out, qint32 number, QByteArrayView stored)
+{
+    // One look at each byte: a control character or a marker's first byte
+    // sends the line the long way, and anything beyond ASCII must be UTF-8
+    // exactly as the decoder takes it.
+    bool plain = true, ascii = true;
+    for (qsizetype i = 0; plain && i < stored.size(); ++i) {
+        const auto c = uchar(stored[i]);
+        if (c < 0x20 || c == 0x7F)
+            plain = false;
+        else if (c == '%')
+            plain = !stored.sliced(i).startsWith("%.#.%");
+        else if (c >= 0x80)
+            ascii = false;
+    }
+    if (plain && !ascii)
+        plain = stored.isValidUtf8();
+    if (!plain) {
+        out += (ListLine(number, stored) + QLatin1Char('\n')).toUtf8();
+        return;
+    }
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    Q_UNUSED(error);
+    out.append(digits, end - digits);
+    out += '\t';
+    out += stored;
+    out += '\n';
 }
 
 QJsonObject JsonEntry(const StoredRow& row, bool withText)
