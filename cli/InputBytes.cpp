@@ -15,7 +15,7 @@
 namespace {
 
 // Pages are given back in steps of this many bytes, not one by one.
-constexpr qint64 ReleaseStep = 32 * 1024 * 1024;
+constexpr qint64 ReleaseStep = 8 * 1024 * 1024;
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -86,6 +86,9 @@ InputBytes::~InputBytes()
 
 void InputBytes::Release(qint64 offset)
 {
+    // A walk begun anew from the start brings its pages back.
+    if (offset < mReleased)
+        mReleased = 0;
     if (!mMapped || offset - mReleased < ReleaseStep)
         return;
     const qint64 page = ::sysconf(_SC_PAGESIZE);
