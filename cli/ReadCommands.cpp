@@ -25,9 +25,9 @@ public:
     QByteArray& Block() { return mBlock; }
     void Written()
     {
-        if (mBlock.size() >= 256 * 1024) {
+        if (mBlock.size() >= 64 * 1024) {
             console::Out(mBlock);
-            mBlock.clear();
+            mBlock.truncate(0); // the room stays for the next block
         }
     }
 
@@ -35,13 +35,11 @@ private:
     QByteArray mBlock;
 };
 
-// "NUMBER<tab>DESCRIPTION" for the rows of the list at these positions (all when none are given).
-void PrintLines(const Snapshot& list, const std::vector<int>* positions)
+// "NUMBER<tab>DESCRIPTION" for the rows of the list at these positions.
+void PrintLines(const Snapshot& list, const std::vector<int>& positions)
 {
     Printer printer;
-    const int count = positions ? int(positions->size()) : list.Count();
-    for (int i = 0; i < count; ++i) {
-        const int at = positions ? (*positions)[size_t(i)] : i;
+    for (const int at : positions) {
         AppendListLine(printer.Block(), list.Number(at), list.Description(at));
         printer.Written();
     }
@@ -69,10 +67,16 @@ void PrintJson(Library& library, const std::function<bool(const StoredRow&)>& wa
 int RunList(const Invocation& inv)
 {
     Library library(inv.library);
-    if (inv.IsSet(QStringLiteral("json")))
+    if (inv.IsSet(QStringLiteral("json"))) {
         PrintJson(library, {});
-    else
-        PrintLines(*library.Current(), nullptr);
+        return exitcode::Done;
+    }
+    // Printed as the rows come, none kept.
+    Printer printer;
+    library.ReadList([&](qint32, qint32 number, QByteArrayView description, bool) {
+        AppendListLine(printer.Block(), number, description);
+        printer.Written();
+    });
     return exitcode::Done;
 }
 
@@ -98,7 +102,7 @@ int RunSearch(const Invocation& inv)
     const auto list = library.Current();
     const std::vector<int> found =
         byNumber ? list->WithNumber(number) : list->Matching(DescriptionPattern::ForTerm(term));
-    PrintLines(*list, &found);
+    PrintLines(*list, found);
     return exitcode::Done;
 }
 

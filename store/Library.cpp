@@ -73,6 +73,8 @@ std::optional<StoredRow> Library::RowAt(const Snapshot& list, int position)
     return row;
 }
 
+void Library::ReadList(const Storage::ListSink& sink) { Engine().ReadList(sink); }
+
 void Library::ReadAll(const std::function<void(const StoredRow&)>& sink,
                       const std::function<void(qint64 rows)>& counted)
 {

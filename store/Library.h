@@ -36,6 +36,9 @@ public:
     // list shows. None when the template changed or went since (read the list
     // again first).
     std::optional<StoredRow> RowAt(const Snapshot& list, int position);
+    // Every template's number and description in number order, as one state,
+    // handed over row by row and not kept: for a list that is printed once.
+    void ReadList(const Storage::ListSink& sink);
     // Every template with its texts, in number order, as one state; counted,
     // when given, learns the number of rows first.
     void ReadAll(const std::function<void(const StoredRow&)>& sink,

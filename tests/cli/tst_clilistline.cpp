@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+#include <initializer_list>
+#include <utility>
+
 class TestCliListLine : public QObject
 {
     Q_OBJECT
@@ -58,6 +61,31 @@ void TestCliListLine::sameAsTheTextPath_data()
                                        << QByteArray();
     QTest::newRow("marker and Latin-1") << 1 << QByteArray("it%.#.%s caf\xE9")
                                         << QByteArray("1\tit's caf\xEF\xBF\xBD\n");
+    // Each edge of UTF-8, after enough ASCII that it is met past the first eight bytes.
+    const QByteArray lead = "A description of some length ";
+    for (const auto& [name, bytes] : std::initializer_list<std::pair<const char*, QByteArray>>{
+             {"U+0080", "\xC2\x80"},
+             {"overlong of two", "\xC1\xBF"},
+             {"U+0800", "\xE0\xA0\x80"},
+             {"overlong of three", "\xE0\x9F\xBF"},
+             {"U+D7FF", "\xED\x9F\xBF"},
+             {"U+DFFF", "\xED\xBF\xBF"},
+             {"U+FFFF", "\xEF\xBF\xBF"},
+             {"U+10000", "\xF0\x90\x80\x80"},
+             {"overlong of four", "\xF0\x8F\xBF\xBF"},
+             {"U+10FFFF", "\xF4\x8F\xBF\xBF"},
+             {"a lead byte past F4", "\xF5\x80\x80\x80"},
+             {"a lone continuation byte", "\x80"},
+             {"a lead byte without its continuation", "\xE2\x82 x"},
+             {"a continuation byte too many", "\xC3\xA9\xA9"},
+             {"a marker past the eighth byte", "%.#.%"},
+             {"a control character past the eighth byte", "\x1F"},
+             {"DEL past the eighth byte", "\x7F"},
+             {"a percent sign past the eighth byte", "100% %.#"},
+         }) {
+        QTest::addRow("%s", name) << 3 << lead + bytes + " and more" << QByteArray();
+        QTest::addRow("%s, at the end", name) << 3 << lead + bytes << QByteArray();
+    }
     QTest::newRow("marker and a control character") << 1 << QByteArray("%.#.%\x02") << QByteArray("1\t'\xE2\x90\x82\n");
 }
 
