@@ -5,7 +5,6 @@
 #include "Console.h"
 #include "DescriptionMatch.h"
 #include "Library.h"
-#include "Snapshot.h"
 #include "TemplateJson.h"
 
 #include <exception>
@@ -34,16 +33,6 @@ public:
 private:
     QByteArray mBlock;
 };
-
-// "NUMBER<tab>DESCRIPTION" for the rows of the list at these positions.
-void PrintLines(const Snapshot& list, const std::vector<int>& positions)
-{
-    Printer printer;
-    for (const int at : positions) {
-        AppendListLine(printer.Block(), list.Number(at), list.Description(at));
-        printer.Written();
-    }
-}
 
 // Number, description and revision of each template that wanted accepts, one
 // a line, as the library is read: the revision needs the texts, and they are
@@ -98,11 +87,16 @@ int RunSearch(const Invocation& inv)
         });
         return exitcode::Done;
     }
-    // The list matched in memory, as the search dialog does.
-    const auto list = library.Current();
-    const std::vector<int> found =
-        byNumber ? list->WithNumber(number) : list->Matching(DescriptionPattern::ForTerm(term));
-    PrintLines(*list, found);
+    // Each row matched as it is read, by the search dialog's own matcher on the
+    // same stored bytes, and printed when it matches; none is kept.
+    const auto pattern = byNumber ? std::nullopt : std::optional(DescriptionPattern::ForTerm(term));
+    Printer printer;
+    library.ReadList([&](qint32, qint32 rowNumber, QByteArrayView description, bool) {
+        if (byNumber ? rowNumber != number : !pattern->Matches(description))
+            return;
+        AppendListLine(printer.Block(), rowNumber, description);
+        printer.Written();
+    });
     return exitcode::Done;
 }
 
