@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,46 +137,54 @@ bool IsThere(const QString& path)
 void Write(Library& library, const QString& folder, mode_t mode, const ProgressReport& progress)
 {
     const QString cannot = QStringLiteral("Will not export into the folder %1: ").arg(folder);
-    const QFileInfo info(folder);
-    if (info.exists() && !info.isDir())
-        throw Failure(cannot + QStringLiteral("it is a file, not a folder."));
-    if (!info.exists()) {
-        if (!QFileInfo(info.absolutePath()).isDir())
-            throw Failure(cannot + QStringLiteral("its parent folder %1 does not exist.").arg(info.absolutePath()));
-        // As private as its files, searchable by whoever may read them, and always the owner's to write in.
-        const mode_t owned = mode | 0600;
-        if (::mkdir(QFile::encodeName(folder).constData(), owned | ((owned & 0444) >> 2)) != 0)
-            throw Failure(QStringLiteral("Cannot make the folder %1: %2.")
-                              .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-    }
+    const QString failed = QStringLiteral("Cannot export into the folder %1: ").arg(folder);
     const QDir dir(folder);
-    // The temporary files of an export that was killed; the names it recorded are taken as its own.
-    SafeFile::RemoveLeftovers(folder);
     const QString index = dir.filePath(QString::fromLatin1(IndexName));
     const QString pending = dir.filePath(QString::fromLatin1(PendingName));
-    const QSet<QString> unfinished = PendingFiles(pending, cannot);
+    QSet<QString> indexed, earlier;
+    QSet<QString> gone; // what is left of earlier once every name is made: files of templates that went
     std::unique_ptr<InputBytes> earlierIndex;
-    const QSet<QString> indexed = EarlierFiles(index, cannot, earlierIndex);
-    const QSet<QString> earlier = indexed | unfinished;
+    std::unique_ptr<FileBatch> batch;
+    std::unique_ptr<SafeFile> indexFile;
+    std::optional<SameAsBefore> sameIndex;
 
-    // Each template as it is read: its file to a temporary file where it
-    // changed (a file that already holds its bytes is left alone, so that
-    // version control sees only real changes), its line to the new index.
-    // Nothing replaces an earlier file before all are written.
-    const QString failed = QStringLiteral("Cannot export into the folder %1: ").arg(folder);
-    FileBatch batch(folder, mode, failed);
-    std::unique_ptr<SafeFile> indexFile = batch.Begin(QString::fromLatin1(IndexName));
-    SameAsBefore sameIndex(earlierIndex.get());
+    // The folder is touched only once the library is open and being read.
+    const auto begin = [&] {
+        const QFileInfo info(folder);
+        if (info.exists() && !info.isDir())
+            throw Failure(cannot + QStringLiteral("it is a file, not a folder."));
+        if (!info.exists()) {
+            if (!QFileInfo(info.absolutePath()).isDir())
+                throw Failure(cannot + QStringLiteral("its parent folder %1 does not exist.").arg(info.absolutePath()));
+            // As private as its files, searchable by whoever may read them, and always the owner's to write in.
+            const mode_t owned = mode | 0600;
+            if (::mkdir(QFile::encodeName(folder).constData(), owned | ((owned & 0444) >> 2)) != 0)
+                throw Failure(QStringLiteral("Cannot make the folder %1: %2.")
+                                  .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        // The temporary files of an export that was killed; the names it recorded are taken as its own.
+        SafeFile::RemoveLeftovers(folder);
+        const QSet<QString> unfinished = PendingFiles(pending, cannot);
+        indexed = EarlierFiles(index, cannot, earlierIndex);
+        earlier = indexed | unfinished;
+        gone = earlier;
+        // Each template as it is read: its file to a temporary file where it
+        // changed (a file that already holds its bytes is left alone, so that
+        // version control sees only real changes), its line to the new index.
+        // Nothing replaces an earlier file before all are written.
+        batch = std::make_unique<FileBatch>(folder, mode, failed);
+        indexFile = batch->Begin(QString::fromLatin1(IndexName));
+        sameIndex.emplace(earlierIndex.get());
+    };
     QByteArray indexBytes;
     const auto putIndex = [&](QByteArrayView bytes, bool last) {
         indexBytes += bytes;
         if (last || indexBytes.size() >= 1024 * 1024) {
-            sameIndex.Compare(indexBytes);
+            sameIndex->Compare(indexBytes);
             indexFile->Write(indexBytes);
             indexBytes.clear();
         }
     };
-    QSet<QString> gone = earlier; // what is left of it once every name is made: files of templates that went
     std::vector<std::string> names; // every file of this export, short names kept in place
     bool record = false;
     qint64 total = 0, done = 0;
@@ -203,7 +212,7 @@ void Write(Library& library, const QString& folder, mode_t mode, const ProgressR
             const QByteArray bytes = stored ? row.text.bytes : DecodeQuotesInBytes(row.text.bytes);
             const auto existing = SafeFile::ReadExisting(path, failed);
             if (!existing || *existing != bytes) {
-                batch.Add(name, bytes);
+                batch->Add(name, bytes);
                 // A name placed that the index does not list yet is recorded first.
                 record = record || !indexed.contains(name);
             }
@@ -222,13 +231,14 @@ void Write(Library& library, const QString& folder, mode_t mode, const ProgressR
         },
         [&](qint64 rows) {
             total = rows;
+            begin();
             putIndex(QByteArray(R"({"format":")") + Format + "\",\"version\":1,\"templates\":[\n", false);
         });
     putIndex(done > 0 ? "\n]}\n" : "]}\n", true);
-    if (sameIndex.Same())
+    if (sameIndex->Same())
         indexFile.reset();
     else
-        batch.Add(QString::fromLatin1(IndexName), std::move(indexFile));
+        batch->Add(QString::fromLatin1(IndexName), std::move(indexFile));
     earlierIndex.reset();
 
     // Files of templates that are gone since the earlier export: only regular files of the export's names.
@@ -241,8 +251,8 @@ void Write(Library& library, const QString& folder, mode_t mode, const ProgressR
     stale.sort();
     gone.clear();
 
-    if (!batch.IsEmpty() || !stale.isEmpty()) {
-        batch.Flush();
+    if (!batch->IsEmpty() || !stale.isEmpty()) {
+        batch->Flush();
         // A name placed that the index does not list yet, or a file removed, is
         // recorded first, so that a run that stops half way blocks no later one.
         if (record || !stale.isEmpty()) {
@@ -267,7 +277,7 @@ void Write(Library& library, const QString& folder, mode_t mode, const ProgressR
         names.clear();
         names.shrink_to_fit();
         try {
-            batch.Place();
+            batch->Place();
         } catch (const Failure& e) {
             throw Failure(e.Message()
                           + QStringLiteral(" Part of the new export is in place; export again to complete it."));
@@ -278,7 +288,7 @@ void Write(Library& library, const QString& folder, mode_t mode, const ProgressR
                     QStringLiteral("Cannot remove %1, the file of a template that is no longer in the library: %2.")
                         .arg(dir.filePath(name), QString::fromLocal8Bit(std::strerror(errno))));
         }
-        batch.FlushFolder();
+        batch->FlushFolder();
     }
     // Everything the record named is in the index or gone now.
     if (IsThere(pending) && ::unlink(QFile::encodeName(pending).constData()) != 0)
@@ -335,7 +345,7 @@ public:
         });
     }
 
-    qint64 Count() const override { return qint64(mNumbers.size()); }
+    qint64 Count() const override { return mReader->Count(); }
     std::optional<qint32> Number(qint64 index) const override { return mNumbers[size_t(index)]; }
     QString Origin(qint64 index) const override { return templatejson::Where(index, mIndex); }
 

@@ -31,7 +31,7 @@ public:
         });
     }
 
-    qint64 Count() const override { return qint64(mNumbers.size()); }
+    qint64 Count() const override { return mReader.Count(); }
     std::optional<qint32> Number(qint64 index) const override { return mNumbers[size_t(index)]; }
     QString Origin(qint64 index) const override { return templatejson::Where(index, mFile); }
 

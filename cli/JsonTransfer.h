@@ -25,7 +25,8 @@ inline constexpr char Format[] = "tessary-templates";
 using Output = std::function<void(QByteArrayView)>;
 
 // Every template of the library as one state, written as it is read: one
-// template is in memory at a time.
+// template is in memory at a time. Nothing goes to out before the library is
+// open and being read.
 void Write(Library& library, const Output& out, const ProgressReport& progress);
 // Whether the regular file at path starts as an export does: only such a file
 // is replaced by a new export. Reads it without following a link or waiting on

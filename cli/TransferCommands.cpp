@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -47,33 +48,38 @@ void ExportJson(Library& library, const QString& target, mode_t mode)
             progress.Reporter());
         return;
     }
-    const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
-    const QFileInfo info(target);
-    if (info.isDir() && !info.isSymLink())
-        throw Failure(refused + QStringLiteral("it is a folder (for a folder export give --format folder)."));
-    SafeFile::CheckTarget(target, refused);
-    if (QFileInfo::exists(target) && !jsontransfer::IsExport(target, refused))
-        throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
-    // What an export that was killed left beside this file.
-    SafeFile::RemoveLeftovers(info.path(), target);
-
     // Written as the library is read; the file appears, or replaces an earlier
-    // export, only once it is complete and on the disk.
-    SafeFile out(target, mode, QStringLiteral("Cannot export to %1: ").arg(target));
+    // export, only once it is complete and on the disk. The target is looked
+    // at only once the library is open and being read.
+    std::optional<SafeFile> out;
+    const auto begin = [&] {
+        const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
+        const QFileInfo info(target);
+        if (info.isDir() && !info.isSymLink())
+            throw Failure(refused + QStringLiteral("it is a folder (for a folder export give --format folder)."));
+        SafeFile::CheckTarget(target, refused);
+        if (QFileInfo::exists(target) && !jsontransfer::IsExport(target, refused))
+            throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
+        // What an export that was killed left beside this file.
+        SafeFile::RemoveLeftovers(info.path(), target);
+        out.emplace(target, mode, QStringLiteral("Cannot export to %1: ").arg(target));
+    };
     QByteArray pending;
     constexpr qsizetype Chunk = 1024 * 1024;
     jsontransfer::Write(
         library,
         [&](QByteArrayView bytes) {
+            if (!out)
+                begin();
             pending += bytes;
             if (pending.size() >= Chunk) {
-                out.Write(pending);
+                out->Write(pending);
                 pending.clear();
             }
         },
         progress.Reporter());
-    out.Write(pending);
-    out.Commit();
+    out->Write(pending);
+    out->Commit();
 }
 
 // Each template the source gives that cannot be read is refused as the input is:

@@ -18,6 +18,7 @@ private slots:
     void importReadsAnyLayout_data();
     void importReadsAnyLayout();
     void jsonFormsAgreeWithShow();
+    void exportTouchesNothingWhenTheLibraryCannotBeRead();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -99,6 +100,22 @@ void TestCliStreaming::jsonFormsAgreeWithShow()
         QCOMPARE(numbers, plain);
     }
     QCOMPARE(entries({"search", "--number", "8", "--json"}).size(), qsizetype(1));
+}
+
+void TestCliStreaming::exportTouchesNothingWhenTheLibraryCannotBeRead()
+{
+    // The targets are looked at only once the library is open and being read.
+    probe::WriteBytes(mDir->filePath("notes.txt"), "not a library");
+    const QStringList before = probe::Entries(mDir->path());
+    for (const QString& library : {mDir->filePath("none.mdb"), mDir->filePath("notes.txt")}) {
+        for (const QStringList& target : {QStringList{mDir->filePath("all.json")},
+                                          QStringList{"--format", "folder", mDir->filePath("site")}}) {
+            const CliResult result = RunCli(QStringList{"--library", library, "export"} + target);
+            QCOMPARE(result.exitCode, 1);
+            QVERIFY2(result.err.startsWith("tessary-cli: Cannot open the template library"), result.err.constData());
+            QCOMPARE(probe::Entries(mDir->path()), before);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliStreaming)
