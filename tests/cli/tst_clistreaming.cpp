@@ -108,8 +108,8 @@ void TestCliStreaming::exportTouchesNothingWhenTheLibraryCannotBeRead()
     probe::WriteBytes(mDir->filePath("notes.txt"), "not a library");
     const QStringList before = probe::Entries(mDir->path());
     for (const QString& library : {mDir->filePath("none.mdb"), mDir->filePath("notes.txt")}) {
-        for (const QStringList& target : {QStringList{mDir->filePath("all.json")},
-                                          QStringList{"--format", "folder", mDir->filePath("site")}}) {
+        for (const QStringList& target :
+             {QStringList{mDir->filePath("all.json")}, QStringList{"--format", "folder", mDir->filePath("site")}}) {
             const CliResult result = RunCli(QStringList{"--library", library, "export"} + target);
             QCOMPARE(result.exitCode, 1);
             QVERIFY2(result.err.startsWith("tessary-cli: Cannot open the template library"), result.err.constData());
