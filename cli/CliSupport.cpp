@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "Failure.h"
 #include "NumberText.h"
+#include "Quotes.h"
 #include "Revision.h"
 #include "Storage.h"
 #include "TemplateJson.h"
@@ -12,6 +13,10 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -87,9 +92,102 @@ std::shared_ptr<CTemplate> TemplateMeant(const CTemplates& store, qint32 number,
     return found.front();
 }
 
-QString ListLine(const CTemplate& record)
+QString ListLine(qint32 number, QByteArrayView stored)
 {
-    return QStringLiteral("%1\t%2").arg(record.Number()).arg(Shown(record.Description()));
+    return QStringLiteral("%1\t%2").arg(number).arg(Shown(DecodeStoredText(stored)));
+}
+
+namespace {
+
+// Whether a byte of the eight in word is a control character (below 0x20 or
+// DEL), a marker's first byte or beyond ASCII: eight bytes tested at once.
+bool AnyNotPlain(quint64 word)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+    const auto hasZero = [](quint64 w) { return (w - Ones) & ~w & Highs; };
+    const quint64 below = (word - Ones * 0x20) & ~word & Highs;
+    return ((word & Highs) | below | hasZero(word ^ (Ones * 0x7F)) | hasZero(word ^ (Ones * '%'))) != 0;
+}
+
+} // namespace
+
+void AppendListLine(QByteArray& out, qint32 number, QByteArrayView stored)
+{
+    // One pass over the bytes: plain ASCII is seen eight bytes at a time, a
+    // control character sends the line the long way, and a sequence beyond
+    // ASCII must be UTF-8 as the decoder takes it (shortest form, no
+    // surrogate, nothing past U+10FFFF). In UTF-8 the marker can only be the
+    // marker, so it becomes an apostrophe as the bytes are copied.
+    const auto* bytes = reinterpret_cast<const uchar*>(stored.data());
+    const qsizetype size = stored.size();
+    bool plain = true;
+    qsizetype markers = 0;
+    qsizetype bytewise = 0; // up to here the bytes are looked at one by one
+    for (qsizetype i = 0; plain && i < size;) {
+        // The last bytes as the eight that end the text, when the text has eight.
+        if (quint64 word; i >= bytewise && (i + 8 <= size || size >= 8)) {
+            const qsizetype from = std::min(i, size - 8);
+            std::memcpy(&word, bytes + from, 8);
+            if (!AnyNotPlain(word)) {
+                i = from + 8;
+                continue;
+            }
+            bytewise = from + 8;
+        }
+        const uchar c = bytes[i];
+        if (c < 0x80) {
+            plain = c >= 0x20 && c != 0x7F;
+            if (c == '%' && stored.sliced(i).startsWith("%.#.%")) {
+                ++markers;
+                i += 5;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        const qsizetype length = c >= 0xC2 && c <= 0xDF ? 2
+            : c >= 0xE0 && c <= 0xEF                    ? 3
+            : c >= 0xF0 && c <= 0xF4                    ? 4
+                                                        : 0;
+        if (length == 0 || i + length > size) {
+            plain = false;
+            break;
+        }
+        // The second byte's range narrows where a shorter form, a surrogate or too large a value would follow.
+        const uchar second = bytes[i + 1];
+        const uchar low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+        const uchar high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        plain = second >= low && second <= high;
+        for (qsizetype k = 2; plain && k < length; ++k)
+            plain = (bytes[i + k] & 0xC0) == 0x80;
+        i += length;
+    }
+    if (!plain) {
+        out += (ListLine(number, stored) + QLatin1Char('\n')).toUtf8();
+        return;
+    }
+    char digits[12];
+    const qsizetype digitCount = std::to_chars(digits, digits + sizeof digits, number).ptr - digits;
+    const qsizetype at = out.size();
+    out.resize(at + digitCount + 1 + size - 4 * markers + 1);
+    char* to = out.data() + at;
+    std::memcpy(to, digits, size_t(digitCount));
+    to += digitCount;
+    *to++ = '\t';
+    if (markers == 0) {
+        std::memcpy(to, stored.data(), size_t(size));
+        to += size;
+    } else {
+        for (qsizetype from = 0; from < size;) {
+            if (bytes[from] == '%' && stored.sliced(from).startsWith("%.#.%")) {
+                *to++ = '\'';
+                from += 5;
+            } else {
+                *to++ = char(bytes[from++]);
+            }
+        }
+    }
+    *to = '\n';
 }
 
 QJsonObject JsonEntry(const StoredRow& row, bool withText)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
 #include <memory>
@@ -21,9 +23,14 @@ qint32 NumberArgument(const QString& text, const QString& what);
 std::shared_ptr<CTemplate> TemplateMeant(const CTemplates& store, qint32 number, const QString& expected,
                                          const QString& purpose);
 
-// "NUMBER<tab>DESCRIPTION" with control characters shown as symbols, so that
-// every template takes one line.
-QString ListLine(const CTemplate& record);
+// "NUMBER<tab>DESCRIPTION" for a description as the library stores it, in
+// plain form, with control characters shown as symbols (U+2400 on, DEL as
+// U+2421), so that every template takes one line.
+QString ListLine(qint32 number, QByteArrayView stored);
+// The same line with its line end, as UTF-8, appended to out. The common
+// description (UTF-8 without an apostrophe marker or a control character)
+// goes as it is stored; any other the way ListLine makes it.
+void AppendListLine(QByteArray& out, qint32 number, QByteArrayView stored);
 // number, description and revision; withText adds the template's text.
 QJsonObject JsonEntry(const CTemplate& record, bool withText);
 QJsonObject JsonEntry(const StoredRow& row, bool withText);

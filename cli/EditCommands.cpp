@@ -19,6 +19,23 @@ bool TextFromTerminal(const Invocation& inv)
 const QString NoTextOnTerminal =
     QStringLiteral("give the text with --file FILE, or on standard input from a file or a pipe");
 
+// The one template an add writes.
+class OneTemplate final : public TemplateSource
+{
+public:
+    explicit OneTemplate(IncomingTemplate t)
+        : mTemplate(std::move(t))
+    {
+    }
+    qint64 Count() const override { return 1; }
+    std::optional<qint32> Number(qint64) const override { return mTemplate.number; }
+    QString Origin(qint64) const override { return mTemplate.origin; }
+    IncomingTemplate Next() override { return mTemplate; }
+
+private:
+    IncomingTemplate mTemplate;
+};
+
 } // namespace
 
 int RunAdd(const Invocation& inv)
@@ -40,7 +57,8 @@ int RunAdd(const Invocation& inv)
     ImportOptions options;
     options.purpose = QStringLiteral("add the template to the library");
     options.clashAdvice = QStringLiteral("Choose another number, or leave out --number for the smallest free one.");
-    const auto added = ImportTemplates(inv.library, {t}, options);
+    OneTemplate source(std::move(t));
+    const auto added = ImportTemplates(inv.library, source, options);
     console::OutLine(QString::number(added.front().number));
     return exitcode::Done;
 }

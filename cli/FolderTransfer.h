@@ -4,10 +4,10 @@
 #include "Transfer.h"
 
 #include <QString>
+#include <memory>
 #include <sys/types.h>
-#include <vector>
 
-class CTemplates;
+class Library;
 
 // The folder export, for a team that keeps its templates in version control:
 // one file per template named by its number ("12.html"; a second template with
@@ -21,7 +21,8 @@ namespace foldertransfer {
 inline constexpr char Format[] = "tessary-folder";
 inline constexpr char IndexName[] = "index.json";
 
-// Writes every template of the collection into folder, made if it is missing.
+// Writes every template of the library into folder, made if it is missing, as
+// the library is read: one template is in memory at a time.
 // A folder that holds an earlier export is brought up to date: its files are
 // rewritten where they changed, and files of templates that are gone are
 // removed. Any other file that would be overwritten, and any link, FIFO or
@@ -29,8 +30,10 @@ inline constexpr char IndexName[] = "index.json";
 // anything. The changed files are all written before any replaces its earlier
 // version; an export that was killed half way leaves a folder that the next
 // export takes up. New files get mode (the library's read and write bits).
-void Write(const CTemplates& templates, const QString& folder, mode_t mode, const ProgressReport& progress);
-// The templates of a folder export, in its index's order.
-std::vector<IncomingTemplate> Read(const QString& folder);
+void Write(Library& library, const QString& folder, mode_t mode, const ProgressReport& progress);
+// The templates of a folder export, in its index's order: the index and the
+// files it names are judged when this is made; each file is read when its
+// template is taken.
+std::unique_ptr<TemplateSource> Read(const QString& folder);
 
 } // namespace foldertransfer

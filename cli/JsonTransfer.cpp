@@ -1,12 +1,10 @@
 #include "JsonTransfer.h"
 
-#include "CTemplates.h"
 #include "Failure.h"
+#include "JsonEntryReader.h"
+#include "Library.h"
 #include "SafeFile.h"
 #include "TemplateJson.h"
-
-#include <QIODevice>
-#include <QJsonArray>
 
 namespace jsontransfer {
 
@@ -14,28 +12,72 @@ namespace {
 
 QByteArray Header() { return QByteArray(R"({"format":")") + Format + R"(","version":1,"templates":[)"; }
 
-void Put(QIODevice& out, const QByteArray& bytes)
+// The templates of an export, judged whole when it is made and then taken one at a time.
+class JsonSource final : public TemplateSource
 {
-    if (out.write(bytes) != bytes.size())
-        throw Failure(QStringLiteral("Cannot write the export: %1.").arg(out.errorString()));
-}
+public:
+    JsonSource(std::unique_ptr<InputBytes> input, const QString& file)
+        : mInput(std::move(input))
+        , mFile(file)
+        , mReader(mInput->Data(), mInput->Size(), file, QString::fromLatin1(Format),
+                  [this](qint64 offset) { mInput->Release(offset); })
+    {
+        mReader.Judge([this](qint64 index, const QJsonValue& value) {
+            if (index == 0)
+                mNumbers.clear();
+            const templatejson::Entry entry = templatejson::TakeEntry(value, index, mFile);
+            templatejson::TakeText(entry.object, QStringLiteral("template"), entry.where);
+            mNumbers.push_back(entry.number);
+        });
+    }
+
+    qint64 Count() const override { return mReader.Count(); }
+    std::optional<qint32> Number(qint64 index) const override { return mNumbers[size_t(index)]; }
+    QString Origin(qint64 index) const override { return templatejson::Where(index, mFile); }
+
+    IncomingTemplate Next() override
+    {
+        const auto value = mReader.Next();
+        if (!value)
+            throw Failure(QStringLiteral("%1 changed while it was read.").arg(mFile));
+        templatejson::Entry entry = templatejson::TakeEntry(*value, mTaken++, mFile);
+        IncomingTemplate t;
+        t.number = entry.number;
+        t.description = std::move(entry.description);
+        t.text = templatejson::TakeText(entry.object, QStringLiteral("template"), entry.where);
+        t.origin = entry.where;
+        return t;
+    }
+
+private:
+    std::unique_ptr<InputBytes> mInput;
+    QString mFile;
+    JsonEntryReader mReader;
+    std::vector<qint32> mNumbers;
+    qint64 mTaken = 0;
+};
 
 } // namespace
 
-void Write(const CTemplates& templates, QIODevice& out, const ProgressReport& progress)
+void Write(Library& library, const Output& out, const ProgressReport& progress)
 {
-    Put(out, Header() + '\n');
-    qint64 done = 0;
-    for (const auto& record : templates) {
-        QJsonObject entry;
-        entry.insert(QStringLiteral("number"), record->Number());
-        templatejson::PutText(entry, QStringLiteral("description"), record->StoredDescription());
-        templatejson::PutText(entry, QStringLiteral("template"), record->StoredTemplate());
-        Put(out, templatejson::Line(entry) + (++done < templates.Count() ? ",\n" : "\n"));
-        if (progress)
-            progress(done, templates.Count());
-    }
-    Put(out, "]}\n");
+    qint64 total = 0, done = 0;
+    library.ReadAll(
+        [&](const StoredRow& row) {
+            QJsonObject entry;
+            entry.insert(QStringLiteral("number"), row.number);
+            templatejson::PutText(entry, QStringLiteral("description"), row.description);
+            templatejson::PutText(entry, QStringLiteral("template"), row.text);
+            // Each line ends when the next begins: the last one has no comma.
+            out((done++ == 0 ? QByteArray() : QByteArray(",\n")) + templatejson::Line(entry));
+            if (progress)
+                progress(done, total);
+        },
+        [&](qint64 rows) {
+            total = rows;
+            out(Header() + '\n');
+        });
+    out(done > 0 ? "\n]}\n" : "]}\n");
 }
 
 bool IsExport(const QString& path, const QString& cannot)
@@ -44,19 +86,9 @@ bool IsExport(const QString& path, const QString& cannot)
     return start && *start == Header();
 }
 
-std::vector<IncomingTemplate> Read(const QByteArray& bytes, const QString& file)
+std::unique_ptr<TemplateSource> Read(std::unique_ptr<InputBytes> input, const QString& file)
 {
-    const QJsonObject document = templatejson::ParseDocument(bytes, file, QString::fromLatin1(Format));
-    std::vector<IncomingTemplate> templates;
-    for (auto& entry : templatejson::TakeEntries(document, file)) {
-        IncomingTemplate t;
-        t.number = entry.number;
-        t.description = std::move(entry.description);
-        t.text = templatejson::TakeText(entry.object, QStringLiteral("template"), entry.where);
-        t.origin = entry.where;
-        templates.push_back(std::move(t));
-    }
-    return templates;
+    return std::make_unique<JsonSource>(std::move(input), file);
 }
 
 } // namespace jsontransfer

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "InputBytes.h"
 #include "ProgressReport.h"
 #include "Transfer.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <vector>
+#include <functional>
+#include <memory>
 
-class CTemplates;
-class QIODevice;
+class Library;
 
 // The JSON export: one object with every template, one template a line.
 //   {"format":"tessary-templates","version":1,"templates":[
@@ -19,13 +21,21 @@ namespace jsontransfer {
 
 inline constexpr char Format[] = "tessary-templates";
 
-// Every template of the collection, which holds the texts (loaded with all columns).
-void Write(const CTemplates& templates, QIODevice& out, const ProgressReport& progress);
+// Receives the bytes of an export in order, a piece at a time.
+using Output = std::function<void(QByteArrayView)>;
+
+// Every template of the library as one state, written as it is read: one
+// template is in memory at a time. Nothing goes to out before the library is
+// open and being read.
+void Write(Library& library, const Output& out, const ProgressReport& progress);
 // Whether the regular file at path starts as an export does: only such a file
 // is replaced by a new export. Reads it without following a link or waiting on
 // a FIFO; anything but a regular file fails with a message that begins with cannot.
 bool IsExport(const QString& path, const QString& cannot);
-// The templates of an export document; file names it in messages.
-std::vector<IncomingTemplate> Read(const QByteArray& bytes, const QString& file);
+
+// The templates of an export document, for ImportTemplates: the document is
+// judged whole (its syntax, its format and every entry) when this is made,
+// and the entries are then taken one at a time. file names it in messages.
+std::unique_ptr<TemplateSource> Read(std::unique_ptr<InputBytes> input, const QString& file);
 
 } // namespace jsontransfer

@@ -3,33 +3,69 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "Console.h"
+#include "DescriptionMatch.h"
+#include "Library.h"
 #include "TemplateJson.h"
+
+#include <exception>
+#include <functional>
 
 namespace {
 
-void PrintTemplates(const CTemplates& store, bool json)
+// Output gathered in blocks, not written line by line; what a failure cut short is not added to.
+class Printer
 {
-    if (!json) {
-        for (const auto& record : store)
-            console::OutLine(ListLine(*record));
-        return;
+public:
+    ~Printer()
+    {
+        if (std::uncaught_exceptions() == 0)
+            console::Out(mBlock);
     }
-    // One template a line, so the output can be read by scripts and by people.
-    console::Out("[");
-    int n = 0;
-    for (const auto& record : store)
-        console::Out((++n == 1 ? "\n" : ",\n") + templatejson::Line(JsonEntry(*record, false)));
-    console::Out(n == 0 ? "]\n" : "\n]\n");
+    QByteArray& Block() { return mBlock; }
+    void Written()
+    {
+        if (mBlock.size() >= 64 * 1024) {
+            console::Out(mBlock);
+            mBlock.truncate(0); // the room stays for the next block
+        }
+    }
+
+private:
+    QByteArray mBlock;
+};
+
+// Number, description and revision of each template that wanted accepts, one
+// a line, as the library is read: the revision needs the texts, and they are
+// never all held.
+void PrintJson(Library& library, const std::function<bool(const StoredRow&)>& wanted)
+{
+    Printer printer;
+    printer.Block() += '[';
+    qint64 n = 0;
+    library.ReadAll([&](const StoredRow& row) {
+        if (wanted && !wanted(row))
+            return;
+        printer.Block() += (++n == 1 ? "\n" : ",\n") + templatejson::Line(JsonEntry(row, false));
+        printer.Written();
+    });
+    printer.Block() += n == 0 ? "]\n" : "\n]\n";
 }
 
 } // namespace
 
 int RunList(const Invocation& inv)
 {
-    const bool json = inv.IsSet(QStringLiteral("json"));
-    CTemplates store(inv.library);
-    store.Load();
-    PrintTemplates(store, json);
+    Library library(inv.library);
+    if (inv.IsSet(QStringLiteral("json"))) {
+        PrintJson(library, {});
+        return exitcode::Done;
+    }
+    // Printed as the rows come, none kept.
+    Printer printer;
+    library.ReadList([&](qint32, qint32 number, QByteArrayView description, bool) {
+        AppendListLine(printer.Block(), number, description);
+        printer.Written();
+    });
     return exitcode::Done;
 }
 
@@ -41,11 +77,26 @@ int RunSearch(const Invocation& inv)
         return inv.Usage(QStringLiteral("give either --number N or --description TERM"));
     const bool json = inv.IsSet(QStringLiteral("json"));
     const QString term = inv.Value(byNumber ? QStringLiteral("number") : QStringLiteral("description"));
-    if (byNumber)
-        NumberArgument(term, QStringLiteral("The number to search for"));
-    CTemplates store(inv.library);
-    store.Load(true, byNumber, term);
-    PrintTemplates(store, json);
+    const qint32 number = byNumber ? NumberArgument(term, QStringLiteral("The number to search for")) : 0;
+    Library library(inv.library);
+    if (json) {
+        // The same match as the list's, on the same stored bytes.
+        const auto pattern = byNumber ? std::nullopt : std::optional(DescriptionPattern::ForTerm(term));
+        PrintJson(library, [&](const StoredRow& row) {
+            return byNumber ? row.number == number : pattern->Matches(row.description.bytes);
+        });
+        return exitcode::Done;
+    }
+    // Each row matched as it is read, by the search dialog's own matcher on the
+    // same stored bytes, and printed when it matches; none is kept.
+    const auto pattern = byNumber ? std::nullopt : std::optional(DescriptionPattern::ForTerm(term));
+    Printer printer;
+    library.ReadList([&](qint32, qint32 rowNumber, QByteArrayView description, bool) {
+        if (byNumber ? rowNumber != number : !pattern->Matches(description))
+            return;
+        AppendListLine(printer.Block(), rowNumber, description);
+        printer.Written();
+    });
     return exitcode::Done;
 }
 

@@ -155,22 +155,18 @@ QByteArray Line(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact).replace(ByteOrderMark, EscapedMark);
 }
 
-std::vector<Entry> TakeEntries(const QJsonObject& document, const QString& file)
+QString Where(qint64 index, const QString& file) { return QStringLiteral("entry %1 of %2").arg(index + 1).arg(file); }
+
+Entry TakeEntry(const QJsonValue& value, qint64 index, const QString& file)
 {
-    const QJsonArray entries = document.value(QStringLiteral("templates")).toArray();
-    std::vector<Entry> taken;
-    taken.reserve(size_t(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        Entry e;
-        e.where = QStringLiteral("entry %1 of %2").arg(i + 1).arg(file);
-        if (!entries[i].isObject())
-            throw Failure(QStringLiteral("%1: it is not an object {\"number\": ..., ...}.").arg(e.where));
-        e.object = entries[i].toObject();
-        e.number = TakeNumber(e.object, e.where);
-        e.description = TakeText(e.object, QStringLiteral("description"), e.where);
-        taken.push_back(std::move(e));
-    }
-    return taken;
+    Entry e;
+    e.where = Where(index, file);
+    if (!value.isObject())
+        throw Failure(QStringLiteral("%1: it is not an object {\"number\": ..., ...}.").arg(e.where));
+    e.object = value.toObject();
+    e.number = TakeNumber(e.object, e.where);
+    e.description = TakeText(e.object, QStringLiteral("description"), e.where);
+    return e;
 }
 
 } // namespace templatejson

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <vector>
 
@@ -21,16 +22,18 @@ StoredText TakeText(const QJsonObject& object, const QString& name, const QStrin
 // The whole 32-bit number under "number".
 qint32 TakeNumber(const QJsonObject& object, const QString& where);
 
-// The entries of an export document in order, each with where it stands for
-// messages ("entry 3 of export.json"), its number and its description; fails
-// on an entry that is no object.
+// Where the entry at index (from 0) of an export document stands, for
+// messages: "entry 3 of export.json".
+QString Where(qint64 index, const QString& file);
+// An entry of an export document: where it stands, its number and its
+// description; fails on an entry that is no object or lacks either.
 struct Entry {
     QJsonObject object;
     QString where;
     qint32 number = 0;
     StoredText description;
 };
-std::vector<Entry> TakeEntries(const QJsonObject& document, const QString& file);
+Entry TakeEntry(const QJsonValue& value, qint64 index, const QString& file);
 
 // The document as JSON; fails with a message naming the file, the line and the column.
 QJsonObject ParseDocument(const QByteArray& bytes, const QString& file, const QString& format);

@@ -1,19 +1,20 @@
 // export and import: every template in or out, byte for byte.
-#include "CTemplates.h"
 #include "Commands.h"
 #include "Console.h"
 #include "Failure.h"
 #include "FolderTransfer.h"
+#include "InputBytes.h"
 #include "JsonTransfer.h"
+#include "Library.h"
 #include "Progress.h"
 #include "SafeFile.h"
 #include "Transfer.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -30,7 +31,7 @@ Format FormatOption(const Invocation& inv)
     return Format::Unknown;
 }
 
-void ExportJson(const CTemplates& store, const QString& target, mode_t mode)
+void ExportJson(Library& library, const QString& target, mode_t mode)
 {
     Progress progress(QStringLiteral("export"));
     if (target == QLatin1String("-")) {
@@ -38,27 +39,77 @@ void ExportJson(const CTemplates& store, const QString& target, mode_t mode)
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly))
             throw Failure(QStringLiteral("Cannot write the export to standard output: %1.").arg(out.errorString()));
-        jsontransfer::Write(store, out, progress.Reporter());
+        jsontransfer::Write(
+            library,
+            [&](QByteArrayView bytes) {
+                if (out.write(bytes.data(), bytes.size()) != bytes.size())
+                    throw Failure(QStringLiteral("Cannot write the export: %1.").arg(out.errorString()));
+            },
+            progress.Reporter());
         return;
     }
-    const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
-    const QFileInfo info(target);
-    if (info.isDir() && !info.isSymLink())
-        throw Failure(refused + QStringLiteral("it is a folder (for a folder export give --format folder)."));
-    SafeFile::CheckTarget(target, refused);
-    if (QFileInfo::exists(target) && !jsontransfer::IsExport(target, refused))
-        throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
-    // What an export that was killed left beside this file.
-    SafeFile::RemoveLeftovers(info.path(), target);
-
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
-    jsontransfer::Write(store, bytes, progress.Reporter());
-    // The file appears, or replaces an earlier export, only once it is complete and on the disk.
-    SafeFile out(target, mode, QStringLiteral("Cannot export to %1: ").arg(target));
-    out.Write(bytes.data());
-    out.Commit();
+    // Written as the library is read; the file appears, or replaces an earlier
+    // export, only once it is complete and on the disk. The target is looked
+    // at only once the library is open and being read.
+    std::optional<SafeFile> out;
+    const auto begin = [&] {
+        const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
+        const QFileInfo info(target);
+        if (info.isDir() && !info.isSymLink())
+            throw Failure(refused + QStringLiteral("it is a folder (for a folder export give --format folder)."));
+        SafeFile::CheckTarget(target, refused);
+        if (QFileInfo::exists(target) && !jsontransfer::IsExport(target, refused))
+            throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
+        // What an export that was killed left beside this file.
+        SafeFile::RemoveLeftovers(info.path(), target);
+        out.emplace(target, mode, QStringLiteral("Cannot export to %1: ").arg(target));
+    };
+    QByteArray pending;
+    constexpr qsizetype Chunk = 1024 * 1024;
+    jsontransfer::Write(
+        library,
+        [&](QByteArrayView bytes) {
+            if (!out)
+                begin();
+            pending += bytes;
+            if (pending.size() >= Chunk) {
+                out->Write(pending);
+                pending.clear();
+            }
+        },
+        progress.Reporter());
+    out->Write(pending);
+    out->Commit();
 }
+
+// Each template the source gives that cannot be read is refused as the input is:
+// the import writes nothing then.
+class RefusedAsInput final : public TemplateSource
+{
+public:
+    explicit RefusedAsInput(std::unique_ptr<TemplateSource> source)
+        : mSource(std::move(source))
+    {
+    }
+    qint64 Count() const override { return mSource->Count(); }
+    std::optional<qint32> Number(qint64 index) const override { return mSource->Number(index); }
+    QString Origin(qint64 index) const override { return mSource->Origin(index); }
+    IncomingTemplate Next() override
+    {
+        try {
+            return mSource->Next();
+        } catch (const Failure& e) {
+            throw Failure(Refusal(e));
+        }
+    }
+    static QString Refusal(const Failure& e)
+    {
+        return QStringLiteral("Cannot import the templates: %1 Nothing was imported.").arg(e.Message());
+    }
+
+private:
+    std::unique_ptr<TemplateSource> mSource;
+};
 
 } // namespace
 
@@ -71,15 +122,14 @@ int RunExport(const Invocation& inv)
     const QString target = inv.arguments.value(0);
     if (format == Format::Folder && target == QLatin1String("-"))
         return inv.Usage(QStringLiteral("a folder export needs a folder, not standard output"));
-    CTemplates store(inv.library);
-    store.Load();
+    Library library(inv.library);
     // Written files are as private as the library: a library only its owner may read gives such exports.
     const mode_t mode = SafeFile::PermissionsOf(inv.library);
     if (format == Format::Json) {
-        ExportJson(store, target, mode);
+        ExportJson(library, target, mode);
     } else {
         Progress progress(QStringLiteral("export"));
-        foldertransfer::Write(store, target, mode, progress.Reporter());
+        foldertransfer::Write(library, target, mode, progress.Reporter());
     }
     return exitcode::Done;
 }
@@ -97,22 +147,25 @@ int RunImport(const Invocation& inv)
     if (format == Format::Folder && source == QLatin1String("-"))
         return inv.Usage(QStringLiteral("a folder import needs a folder, not standard input"));
 
-    std::vector<IncomingTemplate> templates;
+    std::unique_ptr<TemplateSource> templates;
     try {
+        // The whole input is judged before anything is written; it is taken
+        // again one template at a time as it is written.
         if (format == Format::Folder) {
             templates = foldertransfer::Read(source);
         } else if (source == QLatin1String("-")) {
-            templates = jsontransfer::Read(console::ReadAllIn(), QStringLiteral("standard input"));
+            templates = jsontransfer::Read(InputBytes::StandardInput(), QStringLiteral("standard input"));
         } else {
-            QFile file(source);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Failure(QStringLiteral("%1 cannot be read: %2.").arg(source, file.errorString()));
-            templates = jsontransfer::Read(file.readAll(), source);
+            QString why;
+            auto input = InputBytes::File(source, &why);
+            if (!input)
+                throw Failure(QStringLiteral("%1 cannot be read: %2.").arg(source, why));
+            templates = jsontransfer::Read(std::move(input), source);
         }
     } catch (const Failure& e) {
-        // The whole input is read and judged before anything is written.
-        throw Failure(QStringLiteral("Cannot import the templates: %1 Nothing was imported.").arg(e.Message()));
+        throw Failure(RefusedAsInput::Refusal(e));
     }
+    RefusedAsInput input(std::move(templates));
 
     Progress progress(QStringLiteral("import"));
     ImportOptions options;
@@ -122,7 +175,7 @@ int RunImport(const Invocation& inv)
         QStringLiteral("Give --renumber to give such templates the smallest free numbers, or --replace "
                        "to overwrite the library's templates that have those numbers.");
     options.progress = progress.Reporter();
-    const auto imported = ImportTemplates(inv.library, templates, options);
+    const auto imported = ImportTemplates(inv.library, input, options);
     progress.Finish();
     for (const auto& t : imported) {
         if (t.outcome == ImportedTemplate::Outcome::Replaced)

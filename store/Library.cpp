@@ -130,10 +130,29 @@ std::optional<StoredRow> Library::RowAt(const Snapshot& list, int position)
     return row;
 }
 
-void Library::ReadAll(const std::function<void(const StoredRow&)>& sink)
+void Library::ReadList(
+    const std::function<void(qint32 uid, qint32 number, QByteArrayView description, bool blob)>& sink)
+{
+    struct Passing final : Storage::ListSink {
+        const std::function<void(qint32, qint32, QByteArrayView, bool)>& to;
+        explicit Passing(const std::function<void(qint32, qint32, QByteArrayView, bool)>& sink)
+            : to(sink)
+        {
+        }
+        void Add(qint32 uid, qint32 number, QByteArrayView description, bool blob) override
+        {
+            to(uid, number, description, blob);
+        }
+    } passing(sink);
+    FinishReading();
+    Engine().ReadList(passing);
+}
+
+void Library::ReadAll(const std::function<void(const StoredRow&)>& sink,
+                      const std::function<void(qint64 rows)>& counted)
 {
     FinishReading();
-    Engine().ReadAll(sink);
+    Engine().ReadAll(sink, counted);
 }
 
 Storage::Written Library::Writing(const std::function<Storage::Written(Storage&)>& write)

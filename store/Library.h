@@ -45,8 +45,13 @@ public:
     // list shows. None when the template changed or went since (read the list
     // again first).
     std::optional<StoredRow> RowAt(const Snapshot& list, int position);
-    // Every template with its texts, in number order, as one state.
-    void ReadAll(const std::function<void(const StoredRow&)>& sink);
+    // Every template's number and description in number order, as one state,
+    // handed over row by row and not kept: for a list that is printed once.
+    void ReadList(const std::function<void(qint32 uid, qint32 number, QByteArrayView description, bool blob)>& sink);
+    // Every template with its texts, in number order, as one state; counted,
+    // when given, learns the number of rows first.
+    void ReadAll(const std::function<void(const StoredRow&)>& sink,
+                 const std::function<void(qint64 rows)>& counted = {});
 
     // The writes of Storage; the list in memory follows each.
     qint32 Insert(qint32 number, const StoredText& description, const StoredText& text);

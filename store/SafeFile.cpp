@@ -250,6 +250,13 @@ void SafeFile::Commit(Existing existing)
     FlushFolder(QFileInfo(mTarget).path(), mCannot);
 }
 
+void SafeFile::Release()
+{
+    Q_ASSERT(mFd >= 0);
+    ::close(mFd);
+    mFd = -1;
+}
+
 void SafeFile::FlushFolder(const QString& folder, const QString& cannot)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -350,6 +357,11 @@ QStringList SafeFile::RemoveLeftovers(const QString& folder, const QString& targ
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return removed;
+    // A batch writing here holds the folder: its closed temporary files are no leftovers.
+    if (::flock(dirFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(dirFd);
+        return removed;
+    }
     DIR* dir = ::fdopendir(dirFd);
     if (!dir) {
         ::close(dirFd);

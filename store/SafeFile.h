@@ -64,6 +64,9 @@ public:
     void Place(Existing existing = Existing::Replace);
     // Flush, Place and FlushFolder: everything for one file.
     void Commit(Existing existing = Existing::Replace);
+    // Closes the temporary file and hands it over: the caller places or
+    // removes it, and keeps it from cleanups (FileBatch holds its folder).
+    void Release();
 
     // Flushes a folder's entries (the renames in it) to the disk.
     static void FlushFolder(const QString& folder, const QString& cannot);
@@ -79,7 +82,8 @@ public:
     // Removes the temporary files of this writer that a killed run left in
     // folder: names of its pattern exactly (only those for target when one is
     // given), regular files owned by this user, that no running program holds
-    // locked. Nothing else is ever removed. Gives the names removed.
+    // locked. Nothing else is ever removed, and nothing at all while a batch of
+    // files is being written in the folder (FileBatch). Gives the names removed.
     static QStringList RemoveLeftovers(const QString& folder, const QString& target = {});
     // Whether a name in a folder is one of this writer's temporary files.
     static bool IsTemporaryName(const QByteArray& name);

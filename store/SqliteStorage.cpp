@@ -329,10 +329,16 @@ std::optional<StoredRow> SqliteStorage::ReadRow(qint32 uid, std::optional<Mark> 
     }
 }
 
-void SqliteStorage::ReadAll(const std::function<void(const StoredRow&)>& sink)
+void SqliteStorage::ReadAll(const std::function<void(const StoredRow&)>& sink,
+                            const std::function<void(qint64 rows)>& counted)
 {
     try {
         ReadTransaction read(*mDb);
+        if (counted) {
+            const Query count = Prepare(mDb->getHandle(), "SELECT count(*) FROM Kovell");
+            Step(count.get());
+            counted(sqlite3_column_int64(count.get(), 0));
+        }
         const Query query =
             Prepare(mDb->getHandle(),
                     "SELECT UID, Template_Number, Description, Template FROM Kovell ORDER BY Template_Number");

@@ -25,7 +25,8 @@ public:
     bool Replaced() override;
     std::unique_ptr<ListReading> StartList() override;
     std::optional<StoredRow> ReadRow(qint32 uid, std::optional<Mark> at) override;
-    void ReadAll(const std::function<void(const StoredRow&)>& sink) override;
+    void ReadAll(const std::function<void(const StoredRow&)>& sink,
+                 const std::function<void(qint64 rows)>& counted) override;
     Written Insert(qint32 number, const StoredText& description, const StoredText& text,
                    std::optional<Mark> since) override;
     Written Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,

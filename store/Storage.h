@@ -78,8 +78,11 @@ public:
     // uid 0 when there is no such template.
     virtual std::optional<StoredRow> ReadRow(qint32 uid, std::optional<Mark> at) = 0;
     // Every template with its texts, in number order, as one state; for
-    // exports, which must not hold the library in memory.
-    virtual void ReadAll(const std::function<void(const StoredRow&)>& sink) = 0;
+    // exports, which must not hold the library in memory. counted, when given,
+    // learns how many rows that state has before the first row comes (for a
+    // progress report).
+    virtual void ReadAll(const std::function<void(const StoredRow&)>& sink,
+                         const std::function<void(qint64 rows)>& counted) = 0;
 
     // Writes, each in one transaction. since: the mark of the list the writer
     // acts on; othersWrote tells whether another program wrote after it, so

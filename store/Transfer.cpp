@@ -3,8 +3,6 @@
 #include "Failure.h"
 #include "LibraryConnection.h"
 
-#include <QHash>
-#include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -25,16 +23,15 @@ void BindStored(SQLite::Statement& statement, int index, const StoredText& value
         statement.bind(index, std::string(value.bytes.constData(), size_t(value.bytes.size())));
 }
 
-QString Origin(const IncomingTemplate& t)
-{
-    return t.origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(t.origin);
-}
+QString Origin(const QString& origin) { return origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(origin); }
 
-// The UIDs of the rows that hold each whole number. A row whose number is no
-// whole number takes none; the check names it.
-QHash<qint64, QList<qint64>> NumbersInLibrary(SQLite::Database& db)
+// The library's rows by number: (number, UID) in number order. A row whose
+// number is no whole number takes none; the check names it.
+using NumberedRows = std::vector<std::pair<qint64, qint64>>;
+
+NumberedRows NumbersInLibrary(SQLite::Database& db)
 {
-    QHash<qint64, QList<qint64>> rows;
+    NumberedRows rows;
     SQLite::Statement query(db, "SELECT UID, Template_Number, typeof(Template_Number) FROM Kovell");
     while (query.executeStep()) {
         const std::string type = query.getColumn(2).getString();
@@ -49,9 +46,41 @@ QHash<qint64, QList<qint64>> NumbersInLibrary(SQLite::Database& db)
         } else {
             continue;
         }
-        rows[number].append(query.getColumn(0).getInt64());
+        rows.emplace_back(number, query.getColumn(0).getInt64());
     }
+    // Stable: the rows of one number keep the order the engine gave them.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return rows;
+}
+
+// The rows that hold number.
+std::pair<NumberedRows::const_iterator, NumberedRows::const_iterator> RowsWith(const NumberedRows& rows, qint64 number)
+{
+    const auto from =
+        std::lower_bound(rows.begin(), rows.end(), number, [](const auto& row, qint64 n) { return row.first < n; });
+    auto to = from;
+    while (to != rows.end() && to->first == number)
+        ++to;
+    return {from, to};
+}
+
+// For every incoming template with a number, the index of the first one with
+// that number (its own when it is the first); -1 for those without.
+std::vector<qint64> FirstWithNumber(const TemplateSource& templates)
+{
+    const qint64 count = templates.Count();
+    std::vector<std::pair<qint32, qint64>> byNumber;
+    byNumber.reserve(size_t(count));
+    for (qint64 i = 0; i < count; ++i)
+        if (const auto n = templates.Number(i))
+            byNumber.emplace_back(*n, i);
+    std::sort(byNumber.begin(), byNumber.end());
+    std::vector<qint64> first(size_t(count), -1);
+    for (size_t i = 0; i < byNumber.size(); ++i)
+        first[size_t(byNumber[i].second)] = i > 0 && byNumber[i - 1].first == byNumber[i].first
+            ? first[size_t(byNumber[i - 1].second)]
+            : byNumber[i].second;
+    return first;
 }
 
 // Whether the engine would give a new row a UID beyond what the programs read.
@@ -73,8 +102,7 @@ bool UidsUsedUpBefore(SQLite::Database& db)
 
 } // namespace
 
-std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
-                                              const std::vector<IncomingTemplate>& templates,
+std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, TemplateSource& templates,
                                               const ImportOptions& options)
 {
     const QString cannot = QStringLiteral("Cannot %1 %2: ").arg(options.purpose, libraryPath);
@@ -85,85 +113,94 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
             throw Failure(cannot + *problem + QLatin1Char('.') + nothing);
         // Immediate: the numbers read below stay the library's until the commit.
         SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-        const auto inLibrary = NumbersInLibrary(*db);
+        const NumberedRows inLibrary = NumbersInLibrary(*db);
 
         // Which templates keep their numbers; the rest get free ones afterwards,
         // so a renumbered template never takes a number another one keeps.
-        std::vector<ImportedTemplate> plan(templates.size());
-        std::vector<qint64> replacedUid(templates.size(), 0);
-        std::vector<size_t> needNumber;
-        QSet<qint64> taken;
-        for (auto it = inLibrary.cbegin(); it != inLibrary.cend(); ++it)
-            taken.insert(it.key());
-        QHash<qint32, size_t> firstInInput;
-        QStringList clashes;
-        for (size_t i = 0; i < templates.size(); ++i) {
-            const IncomingTemplate& t = templates[i];
-            plan[i].requested = t.number;
-            plan[i].origin = t.origin;
-            if (!t.number) {
+        const qint64 total = templates.Count();
+        std::vector<ImportedTemplate> plan(static_cast<size_t>(total));
+        std::vector<qint64> replacedUid(options.clash == NumberClash::Replace ? size_t(total) : 0, 0);
+        std::vector<qint64> needNumber;
+        std::vector<qint64> taken;
+        taken.reserve(inLibrary.size());
+        for (const auto& row : inLibrary)
+            taken.push_back(row.first);
+        const std::vector<qint64> firstInInput = FirstWithNumber(templates);
+        QString firstClash;
+        qint64 clashes = 0;
+        for (qint64 i = 0; i < total; ++i) {
+            const auto number = templates.Number(i);
+            plan[size_t(i)].requested = number;
+            if (!number) {
                 needNumber.push_back(i);
                 continue;
             }
-            const qint32 n = *t.number;
-            const auto earlier = firstInInput.constFind(n);
-            const bool repeated = earlier != firstInInput.cend();
-            if (!repeated)
-                firstInInput.insert(n, i);
-            const auto held = inLibrary.constFind(n);
-            const bool held1 = held != inLibrary.cend();
+            const qint32 n = *number;
+            const qint64 earlier = firstInInput[size_t(i)];
+            const bool repeated = earlier != i;
+            const auto [heldFrom, heldTo] = RowsWith(inLibrary, n);
+            const bool held1 = heldFrom != heldTo;
             if (options.clash == NumberClash::Renumber && (repeated || held1)) {
                 needNumber.push_back(i);
                 continue;
             }
             if (repeated) {
-                const QString first = templates[*earlier].origin, second = t.origin;
-                clashes << QStringLiteral("number %1 comes twice in the input%2")
-                               .arg(n)
-                               .arg(first.isEmpty() || second.isEmpty()
-                                        ? QString()
-                                        : QStringLiteral(" (%1 and %2)").arg(first, second));
+                if (clashes++ == 0) {
+                    const QString first = templates.Origin(earlier), second = templates.Origin(i);
+                    firstClash = QStringLiteral("number %1 comes twice in the input%2")
+                                     .arg(n)
+                                     .arg(first.isEmpty() || second.isEmpty()
+                                              ? QString()
+                                              : QStringLiteral(" (%1 and %2)").arg(first, second));
+                }
                 continue;
             }
             if (held1 && options.clash == NumberClash::Replace) {
-                if (held->size() > 1)
+                if (heldTo - heldFrom > 1)
                     throw Failure(cannot
                                   + QStringLiteral("%1 templates in the library have the number %2, so it is not "
                                                    "clear which one to replace.")
-                                        .arg(held->size())
+                                        .arg(heldTo - heldFrom)
                                         .arg(n)
                                   + nothing);
-                plan[i].outcome = ImportedTemplate::Outcome::Replaced;
-                replacedUid[i] = held->front();
+                plan[size_t(i)].outcome = ImportedTemplate::Outcome::Replaced;
+                replacedUid[size_t(i)] = heldFrom->second;
             } else if (held1) {
-                clashes << QStringLiteral("number %1%2 is already in the library").arg(n).arg(Origin(t));
+                if (clashes++ == 0)
+                    firstClash =
+                        QStringLiteral("number %1%2 is already in the library").arg(n).arg(Origin(templates.Origin(i)));
                 continue;
             }
-            plan[i].number = n;
-            taken.insert(n);
+            plan[size_t(i)].number = n;
+            taken.push_back(n);
         }
-        if (!clashes.isEmpty()) {
-            QString message = cannot + clashes.front();
-            if (clashes.size() > 1)
-                message += QStringLiteral(", and %1 more number%2 clash")
-                               .arg(clashes.size() - 1)
-                               .arg(clashes.size() > 2 ? "s" : "");
+        if (clashes > 0) {
+            QString message = cannot + firstClash;
+            if (clashes > 1)
+                message += QStringLiteral(", and %1 more number%2 clash").arg(clashes - 1).arg(clashes > 2 ? "s" : "");
             message += QLatin1Char('.');
             if (!options.clashAdvice.isEmpty())
                 message += QLatin1Char(' ') + options.clashAdvice;
             throw Failure(message + nothing);
         }
+        // The free numbers in increasing order, past every number kept.
+        std::sort(taken.begin(), taken.end());
+        size_t passed = 0;
         qint64 next = 1;
-        for (size_t i : needNumber) {
-            while (taken.contains(next))
+        for (qint64 i : needNumber) {
+            for (;;) {
+                while (passed < taken.size() && taken[passed] < next)
+                    ++passed;
+                if (passed == taken.size() || taken[passed] != next)
+                    break;
                 ++next;
+            }
             if (next > std::numeric_limits<qint32>::max())
-                throw Failure(
-                    cannot
-                    + QStringLiteral("there is no free number left for the template%1.").arg(Origin(templates[i]))
-                    + nothing);
-            plan[i].number = qint32(next);
-            taken.insert(next);
+                throw Failure(cannot
+                              + QStringLiteral("there is no free number left for the template%1.")
+                                    .arg(Origin(templates.Origin(i)))
+                              + nothing);
+            plan[size_t(i)].number = qint32(next++);
         }
 
         const bool adds = std::any_of(plan.cbegin(), plan.cend(), [](const ImportedTemplate& p) {
@@ -174,18 +211,24 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
 
         SQLite::Statement insert(*db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
         SQLite::Statement replace(*db, "UPDATE Kovell SET Description = ?, Template = ? WHERE UID = ?");
-        const qint64 total = qint64(templates.size());
-        for (size_t i = 0; i < templates.size(); ++i) {
-            if (plan[i].outcome == ImportedTemplate::Outcome::Replaced) {
-                BindStored(replace, 1, templates[i].description);
-                BindStored(replace, 2, templates[i].text);
-                replace.bind(3, static_cast<int64_t>(replacedUid[i]));
+        for (qint64 i = 0; i < total; ++i) {
+            // Taken only now, one at a time; the transaction takes back every row
+            // written so far when the source fails.
+            const IncomingTemplate t = templates.Next();
+            const ImportedTemplate& p = plan[size_t(i)];
+            if (t.number != p.requested)
+                throw Failure(cannot + QStringLiteral("the input changed while it was read%1.").arg(Origin(t.origin))
+                              + nothing);
+            if (p.outcome == ImportedTemplate::Outcome::Replaced) {
+                BindStored(replace, 1, t.description);
+                BindStored(replace, 2, t.text);
+                replace.bind(3, static_cast<int64_t>(replacedUid[size_t(i)]));
                 replace.exec();
                 replace.reset();
             } else {
-                insert.bind(1, plan[i].number);
-                BindStored(insert, 2, templates[i].description);
-                BindStored(insert, 3, templates[i].text);
+                insert.bind(1, p.number);
+                BindStored(insert, 2, t.description);
+                BindStored(insert, 3, t.text);
                 insert.exec();
                 insert.reset();
                 // Whatever way the engine chose the UID, a row the programs cannot
@@ -195,7 +238,7 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
                     throw Failure(library::UidsUsedUp(libraryPath));
             }
             if (options.progress)
-                options.progress(qint64(i) + 1, total);
+                options.progress(i + 1, total);
         }
         transaction.commit();
         return plan;

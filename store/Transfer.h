@@ -1,20 +1,11 @@
 #pragma once
 
-#include "CTemplate.h"
 #include "ProgressReport.h"
+#include "TemplateSource.h"
 
 #include <QString>
 #include <optional>
 #include <vector>
-
-// One template to be written into a library, its texts in stored form
-// (apostrophes as markers), exactly the bytes the row is to hold.
-struct IncomingTemplate {
-    std::optional<qint32> number; // none: the smallest free number from 1 up
-    StoredText description;
-    StoredText text;
-    QString origin; // where it comes from, for messages: "entry 3 of export.json"
-};
 
 // What becomes of a number that the library already holds or that the input repeats.
 enum class NumberClash {
@@ -31,18 +22,19 @@ struct ImportOptions {
     ProgressReport progress;
 };
 
-// What happened to one incoming template, in input order.
+// What happened to one incoming template, in input order. Small: one is kept
+// for every template of an import.
 struct ImportedTemplate {
-    enum class Outcome { Added, Replaced };
+    enum class Outcome : quint8 { Added, Replaced };
     Outcome outcome = Outcome::Added;
     qint32 number = 0; // its number in the library
     std::optional<qint32> requested; // the number it came with
-    QString origin;
 };
 
 // Writes the templates into the library in one transaction: all of them, or
-// none when anything fails. Number clashes are found inside that transaction,
-// so no other program can take a number between the test and the write.
-std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath,
-                                              const std::vector<IncomingTemplate>& templates,
+// none when anything fails (the source's failures too). Number clashes are
+// found inside that transaction, from the source's numbers, before the first
+// template is taken from it, so no other program can take a number between
+// the test and the write. One template is in memory at a time.
+std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, TemplateSource& templates,
                                               const ImportOptions& options);

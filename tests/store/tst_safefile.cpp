@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -128,6 +129,8 @@ private slots:
     void batchIsAllOrNothing_data();
     void batchIsAllOrNothing();
     void batchFlushesOnceAtTheEnd();
+    void batchHoldsNoFileOpen();
+    void batchFilesAreNoLeftoversWhileItLives();
 
 private:
     std::unique_ptr<QTemporaryDir> mDir;
@@ -535,6 +538,58 @@ void TestSafeFile::batchFlushesOnceAtTheEnd()
     QCOMPARE(faults.fsyncs, 1);
     QCOMPARE(Entries(mFolder), (QStringList{"1.html", "2.html", "3.html", "4.html", "5.html"}));
     QCOMPARE(Bytes(mFolder + QStringLiteral("/4.html")), QByteArray("new 4"));
+}
+
+void TestSafeFile::batchHoldsNoFileOpen()
+{
+    // Far more files than the process may have open at once: each is closed once written.
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit low = before;
+    low.rlim_cur = 64;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    QString message;
+    try {
+        FileBatch batch(mFolder, 0644, Cannot);
+        for (int n = 1; n <= 500; ++n)
+            batch.Add(QStringLiteral("%1.html").arg(n), "page " + QByteArray::number(n));
+        QCOMPARE(batch.Count(), qint64(500));
+        QCOMPARE(batch.Name(499), QStringLiteral("500.html"));
+        batch.Flush();
+        batch.Place();
+        batch.FlushFolder();
+    } catch (const Failure& e) {
+        message = e.Message();
+    }
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    QCOMPARE(message, QString());
+    QCOMPARE(Entries(mFolder).size(), qsizetype(500));
+    QCOMPARE(Bytes(mFolder + QStringLiteral("/321.html")), QByteArray("page 321"));
+}
+
+void TestSafeFile::batchFilesAreNoLeftoversWhileItLives()
+{
+    {
+        FileBatch batch(mFolder, 0644, Cannot);
+        for (int n = 1; n <= 3; ++n)
+            batch.Add(QStringLiteral("%1.html").arg(n), "new " + QByteArray::number(n));
+        const QStringList written = Entries(mFolder);
+        QCOMPARE(written.size(), qsizetype(3));
+        // Closed and unlocked, but their folder is held: another run's cleanup leaves them be.
+        QCOMPARE(SafeFile::RemoveLeftovers(mFolder), QStringList());
+        QCOMPARE(Entries(mFolder), written);
+        batch.Flush();
+        batch.Place();
+        batch.FlushFolder();
+    }
+    QCOMPARE(Entries(mFolder), (QStringList{"1.html", "2.html", "3.html"}));
+
+    // A batch that ends unplaced takes its files with it.
+    {
+        FileBatch batch(mFolder, 0644, Cannot);
+        batch.Add(QStringLiteral("4.html"), "four");
+    }
+    QCOMPARE(Entries(mFolder), (QStringList{"1.html", "2.html", "3.html"}));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -1,0 +1,138 @@
+// An import pulls its templates from a source: clashes are judged from the numbers before any template is
+// taken, each template is taken once in order, and a source that fails half way leaves the library as it was.
+#include "Failure.h"
+#include "LibraryProbe.h"
+#include "TestLibrary.h"
+#include "Transfer.h"
+
+#include <QTest>
+
+namespace {
+
+// Templates by number (none: the smallest free one), failing at a chosen one when it is taken.
+class FakeSource final : public TemplateSource
+{
+public:
+    FakeSource(QList<std::optional<qint32>> numbers, int failAt = -1)
+        : mNumbers(std::move(numbers))
+        , mFailAt(failAt)
+    {
+    }
+    qint64 Count() const override { return mNumbers.size(); }
+    std::optional<qint32> Number(qint64 index) const override { return mNumbers[index]; }
+    QString Origin(qint64 index) const override { return QStringLiteral("entry %1").arg(index + 1); }
+    IncomingTemplate Next() override
+    {
+        const qint64 index = taken++;
+        if (index == mFailAt)
+            throw Failure(QStringLiteral("entry %1 cannot be read now.").arg(index + 1));
+        IncomingTemplate t;
+        t.number = mNumbers[index];
+        t.description = {"In " + QByteArray::number(index + 1), false};
+        t.text = {"<p>" + QByteArray::number(index + 1) + "</p>", false};
+        t.origin = Origin(index);
+        return t;
+    }
+    qint64 taken = 0;
+
+private:
+    QList<std::optional<qint32>> mNumbers;
+    int mFailAt;
+};
+
+QList<qint64> Numbers(const QString& path)
+{
+    QList<qint64> numbers;
+    for (const probe::Row& row : probe::Rows(path))
+        numbers << row.number;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+class TestImportSource : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numbersAreJudgedBeforeAnyTemplateIsTaken_data();
+    void numbersAreJudgedBeforeAnyTemplateIsTaken();
+    void aSourceFailingHalfWayWritesNothing();
+};
+
+void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken_data()
+{
+    using Numbers = QList<std::optional<qint32>>;
+    QTest::addColumn<Numbers>("incoming");
+    QTest::addColumn<int>("clash"); // NumberClash
+    QTest::addColumn<QList<qint64>>("after"); // the library's numbers; empty: refused
+    QTest::addColumn<QString>("said");
+    const int refuse = int(NumberClash::Refuse), renumber = int(NumberClash::Renumber),
+              replace = int(NumberClash::Replace);
+    // The library holds 1, 2 and 4.
+    QTest::newRow("free numbers") << Numbers{5, 3} << refuse << QList<qint64>{1, 2, 3, 4, 5} << "";
+    QTest::newRow("none given: the smallest free ones")
+        << Numbers{std::nullopt, std::nullopt, 9} << refuse << QList<qint64>{1, 2, 3, 4, 5, 9} << "";
+    QTest::newRow("a number held") << Numbers{7, 2, 8, 4} << refuse << QList<qint64>{}
+                                   << "number 2 (entry 2) is already in the library, and 1 more number clash.";
+    QTest::newRow("a number twice") << Numbers{7, 8, 7, 7} << refuse << QList<qint64>{}
+                                    << "number 7 comes twice in the input (entry 1 and entry 3), and 1 more number "
+                                       "clash.";
+    // A renumbered template never takes a number another one keeps, even one that comes after it.
+    QTest::newRow("renumbered around kept numbers")
+        << Numbers{2, 2, 3, 5} << renumber << QList<qint64>{1, 2, 3, 4, 5, 6, 7} << "";
+    QTest::newRow("replaced") << Numbers{2, 6} << replace << QList<qint64>{1, 2, 4, 6} << "";
+}
+
+void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken()
+{
+    QFETCH(QList<std::optional<qint32>>, incoming);
+    QFETCH(int, clash);
+    QFETCH(QList<qint64>, after);
+    QFETCH(QString, said);
+    TestLibrary library;
+    library.Create({{1, "One", "1"}, {2, "Two", "2"}, {4, "Four", "4"}});
+    const QByteArray before = TestLibrary::FileBytes(library.Path());
+    FakeSource source(incoming);
+    ImportOptions options;
+    options.clash = NumberClash(clash);
+    QString message;
+    std::vector<ImportedTemplate> imported;
+    try {
+        imported = ImportTemplates(library.Path(), source, options);
+    } catch (const Failure& f) {
+        message = f.Message();
+    }
+    if (after.isEmpty()) {
+        QVERIFY2(message.endsWith(said + " Nothing was written."), qPrintable(message));
+        QCOMPARE(source.taken, 0); // refused on the numbers alone
+        QCOMPARE(TestLibrary::FileBytes(library.Path()), before);
+        return;
+    }
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QCOMPARE(source.taken, qint64(incoming.size())); // each once
+    QCOMPARE(Numbers(library.Path()), after);
+    QCOMPARE(qsizetype(imported.size()), incoming.size());
+    for (qsizetype i = 0; i < incoming.size(); ++i)
+        QCOMPARE(imported[size_t(i)].requested, incoming[i]);
+}
+
+void TestImportSource::aSourceFailingHalfWayWritesNothing()
+{
+    TestLibrary library;
+    library.Create({{1, "One", "1"}});
+    const QByteArray before = TestLibrary::FileBytes(library.Path());
+    FakeSource source({10, 11, 12, 13, 14}, 3);
+    try {
+        ImportTemplates(library.Path(), source, {});
+        QFAIL("the import went through");
+    } catch (const Failure& f) {
+        QCOMPARE(f.Message(), QStringLiteral("entry 4 cannot be read now."));
+    }
+    QCOMPARE(source.taken, qint64(4));
+    QCOMPARE(TestLibrary::FileBytes(library.Path()), before);
+    QCOMPARE(probe::Entries(library.Dir()), QStringList{"Tessary.mdb"}); // no journal left
+}
+
+QTEST_GUILESS_MAIN(TestImportSource)
+#include "tst_importsource.moc"
