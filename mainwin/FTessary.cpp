@@ -387,10 +387,11 @@ void FTessary::DeleteTemplate()
 
 void FTessary::CopyTemplate()
 {
-    // Exactly the shown template's text, line ends and all.
+    // What the template field shows: the template's text exactly, line ends and
+    // all, unless a paste or cut from the field's menu changed what it shows.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(mList.Shown() ? mList.Shown()->Template() : QString());
+    clipboard->setText(mUi.text->Edited() || !mList.Shown() ? mUi.text->ShownText() : mList.Shown()->Template());
 }
 
 void FTessary::StartCompanion(const QString& name)
@@ -408,8 +409,10 @@ void FTessary::StartCompanion(const QString& name)
 void FTessary::PreviewInBrowser()
 {
     const QString path = ProgramDirectory() + QStringLiteral("/Preview.html");
-    WritePreviewFile(path, mList.Shown() ? mList.Shown()->PlainTemplateBytes() : QByteArray(),
-                     mLibrary ? mLibrary->Location() : LibraryPath());
+    // What the template field shows: the template's bytes exactly, unless the field's menu changed it.
+    const QByteArray text =
+        mUi.text->Edited() || !mList.Shown() ? mUi.text->ShownText().toUtf8() : mList.Shown()->PlainTemplateBytes();
+    WritePreviewFile(path, text, mLibrary ? mLibrary->Location() : LibraryPath());
     OpenLink(path, true);
 }
 

@@ -1,5 +1,6 @@
 #include "MainWidgets.h"
 
+#include "FieldKeys.h"
 #include "LinkLabel.h"
 #include "MainLayout.h"
 #include "MainToolbar.h"
@@ -33,8 +34,8 @@ MainWidgets CreateMainWidgets(QWidget* window, const std::function<void(int inde
         auto* e = new QLineEdit(text, window);
         e->setObjectName(QString::fromLatin1(name));
         e->setAccessibleName(text);
-        // The fields only show the selected template: text can be selected and copied, not changed.
-        e->setReadOnly(true);
+        // The fields show the selected template: typing changes nothing, the field's own menu may.
+        new FieldKeys(e);
         e->setMaxLength(std::numeric_limits<int>::max()); // every character of a long description is shown
         ui::SetGeometryTwips(e, r);
         return e;
@@ -52,6 +53,7 @@ MainWidgets CreateMainWidgets(QWidget* window, const std::function<void(int inde
     w.text = new TemplateView(window);
     w.text->setObjectName(QStringLiteral("rtbTemplate"));
     w.text->setAccessibleName(QStringLiteral("Template"));
+    new FieldKeys(w.text);
     ui::SetGeometryTwips(w.text, designed.templateText);
 
     w.grid = new ui::TemplateGrid(window);

@@ -38,8 +38,6 @@ qsizetype LineEndLength(QStringView text, qsizetype i)
 TemplateView::TemplateView(QWidget* parent)
     : QPlainTextEdit(parent)
 {
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
@@ -92,7 +90,12 @@ void TemplateView::ShowText(const QString& text)
         if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
             c = QChar::ReplacementCharacter;
     setPlainText(shown);
+    document()->setModified(false);
 }
+
+bool TemplateView::Edited() const { return document()->isModified(); }
+
+QString TemplateView::ShownText() const { return Edited() ? toPlainText() : mText; }
 
 qsizetype TemplateView::TextPosition(int documentPosition) const
 {
@@ -105,6 +108,9 @@ qsizetype TemplateView::TextPosition(int documentPosition) const
 
 QMimeData* TemplateView::createMimeDataFromSelection() const
 {
+    // Once changed from the menu, the field's text is what it shows.
+    if (Edited())
+        return QPlainTextEdit::createMimeDataFromSelection();
     const QTextCursor cursor = textCursor();
     const qsizetype from = TextPosition(cursor.selectionStart());
     const qsizetype to = TextPosition(cursor.selectionEnd());

@@ -4,10 +4,12 @@
 #include <QString>
 #include <vector>
 
-// The main window's template field: shows a template's text, read only, with
-// long lines wrapped. A line of a megabyte (minified HTML, inline image data)
-// would have to be laid out whole before anything shows, so very long lines
-// are shown in pieces; what is copied from the field is always the text itself.
+// The main window's template field: shows a template's text with long lines
+// wrapped. A line of a megabyte (minified HTML, inline image data) would have
+// to be laid out whole before anything shows, so very long lines are shown in
+// pieces; what is copied from the field is always the text itself. The window
+// keeps keys from changing it (FieldKeys); a paste or cut from its own menu
+// changes what it shows, never the template.
 class TemplateView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -31,6 +33,10 @@ public:
 
     void ShowText(const QString& text);
     const QString& Text() const { return mText; }
+    // Whether the field was changed from its menu since ShowText, and what it
+    // shows then.
+    bool Edited() const;
+    QString ShownText() const;
 
     // How a text is shown: every line end ends a piece, as in a plain-text box
     // (CR LF, CR, LF and the paragraph separator), and long lines are cut.

@@ -48,6 +48,7 @@ private slots:
     void searchSelectsChoice();
     void missingCompanionIsReported();
     void closingDuringWaitEndsCleanly();
+    void keysDuringWaitRunAfterIt();
     void failedWriteKeepsTypedTexts();
     void toolbarButtonsInOrder();
     void shortcutsRunCommands();
@@ -290,6 +291,44 @@ void TestCommands::closingDuringWaitEndsCleanly()
     QVERIFY(!w->isVisible());
     QVERIFY(ui::MessageBox::ShownBoxes().isEmpty());
     QCOMPARE(mLib->RowCount(), 2);
+}
+
+void TestCommands::keysDuringWaitRunAfterIt()
+{
+    mLib->Create({{1, "one", "a"}, {2, "two", "b"}});
+    auto w = OpenMainWindow();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto* grid = w->findChild<QWidget*>("grdDataGrid");
+    // The user presses keys once the write has returned and the window waits for it to settle.
+    bool pressed = false;
+    QTimer waitWatch;
+    waitWatch.setInterval(0);
+    QObject::connect(&waitWatch, &QTimer::timeout, w.get(), [&] {
+        if (!w->IsWaiting())
+            return;
+        waitWatch.stop();
+        pressed = true;
+        QApplication::setActiveWindow(w.get()); // the editor has gone: the window has the keys again
+        QTest::keyClick(grid, Qt::Key_Up); // for the list
+        QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier); // the search command
+    });
+    WhenModal<FAdd> editor([&](FAdd* dlg) {
+        FillEditor(dlg, "3", "three", "c");
+        waitWatch.start();
+    });
+    QString shownWhenSearched;
+    WhenModal<FSearch> search([&](FSearch* dlg) {
+        shownWhenSearched = MainControls(w.get()).Shown();
+        dlg->reject();
+    });
+    Trigger(w.get(), FTessary::Command::Add);
+    QVERIFY(editor.Ran());
+    QVERIFY(pressed);
+    // Neither was lost: the list moved up from the new template, then the search opened.
+    QTRY_VERIFY(search.Ran());
+    QCOMPARE(shownWhenSearched, QStringLiteral("2|two"));
+    QCOMPARE(mLib->RowCount(), 3);
 }
 
 void TestCommands::failedWriteKeepsTypedTexts()

@@ -4,10 +4,12 @@
 #include "TestLibrary.h"
 #include "WindowFixture.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -28,6 +30,8 @@ private slots:
     void headerSortsByValue();
     void typingChangesNothing_data();
     void typingChangesNothing();
+    void menuPasteChangesOnlyWhatIsShown_data();
+    void menuPasteChangesOnlyWhatIsShown();
     void selectByNumberMatchesListText();
     void negativeNumberShown();
     void controlsHaveNamesAndSpokenNames();
@@ -167,6 +171,53 @@ void TestFTessary::typingChangesNothing()
     QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(c.Shown() + c.text->toPlainText(), before);
     QCOMPARE(mLib->RowCount(), 1);
+}
+
+void TestFTessary::menuPasteChangesOnlyWhatIsShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("number") << "txtFields(0)";
+    QTest::newRow("description") << "txtFields(1)";
+    QTest::newRow("template") << "rtbTemplate";
+}
+
+void TestFTessary::menuPasteChangesOnlyWhatIsShown()
+{
+    QFETCH(QString, field);
+    mLib->Create({{1, "one", "text one"}});
+    const QByteArray library = TestLibrary::FileBytes(mLib->Path());
+    auto w = OpenMainWindow();
+    MainControls c(w.get());
+    QWidget* box = w->findChild<QWidget*>(field);
+    // The field's own menu, as a right click opens it: Paste there works.
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    auto* line = qobject_cast<QLineEdit*>(box);
+    std::unique_ptr<QMenu> menu(line ? line->createStandardContextMenu() : c.text->createStandardContextMenu());
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("&Paste")))
+            paste = action;
+    QVERIFY(paste && paste->isEnabled());
+    if (line)
+        line->selectAll();
+    else
+        c.text->selectAll();
+    paste->trigger();
+    QCOMPARE(line ? line->text() : c.text->toPlainText(), QStringLiteral("pasted"));
+    QCOMPARE(TestLibrary::FileBytes(mLib->Path()), library); // never the library
+
+    // Copy and the preview give what the template field shows.
+    QGuiApplication::clipboard()->clear();
+    Trigger(w.get(), FTessary::Command::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             field == QLatin1String("rtbTemplate") ? QStringLiteral("pasted") : QStringLiteral("text one"));
+
+    // Showing the template again shows it as it is.
+    w->SelectByNumber(QStringLiteral("1"));
+    QCOMPARE(c.Shown() + QLatin1Char('|') + c.text->toPlainText(), QStringLiteral("1|one|text one"));
+    QGuiApplication::clipboard()->clear();
+    Trigger(w.get(), FTessary::Command::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("text one"));
 }
 
 void TestFTessary::selectByNumberMatchesListText()
