@@ -1,4 +1,4 @@
-#include "PaintProbe.h"
+#include "bench/PaintProbe.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -8,7 +8,7 @@
 //   SqliteFloor FILE RUNS number NUMBER
 // Prints the time of each run in milliseconds, one warm-up run first: the
 // process's processor time, or the time on the wall with TESSARY_BENCH_CLOCK=wall.
-#include "DescriptionMatch.h"
+#include "store/DescriptionMatch.h"
 
 #include <sqlite3.h>
 

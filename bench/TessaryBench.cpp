@@ -1,15 +1,15 @@
-#include "TessaryBench.h"
+#include "bench/TessaryBench.h"
 
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "FSearch.h"
-#include "FTessary.h"
-#include "LibraryFile.h"
-#include "Measuring.h"
-#include "MessageBox.h"
-#include "PaintProbe.h"
-#include "ProgramDirectory.h"
-#include "TemplateGrid.h"
+#include "bench/Measuring.h"
+#include "bench/PaintProbe.h"
+#include "editor/FAdd.h"
+#include "mainwin/FTessary.h"
+#include "search/FSearch.h"
+#include "store/CTemplates.h"
+#include "store/LibraryFile.h"
+#include "store/ProgramDirectory.h"
+#include "ui/MessageBox.h"
+#include "ui/TemplateGrid.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "TessaryBench.h"
+#include "bench/TessaryBench.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,12 +1,12 @@
-#include "FHexChart.h"
+#include "chartviewer/FHexChart.h"
 
-#include "AccessibleRoles.h"
-#include "ChartPicture.h"
-#include "Guarded.h"
-#include "OleColor.h"
-#include "Twips.h"
-#include "ViewerLayout.h"
-#include "WindowSystem.h"
+#include "chartviewer/ChartPicture.h"
+#include "chartviewer/ViewerLayout.h"
+#include "chartviewer/WindowSystem.h"
+#include "ui/AccessibleRoles.h"
+#include "ui/Guarded.h"
+#include "ui/OleColor.h"
+#include "ui/Twips.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ViewerLayout.h"
+#include "chartviewer/ViewerLayout.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ViewerLayout.h"
+#include "chartviewer/ViewerLayout.h"
 
 #include <algorithm>
 #include <cmath>

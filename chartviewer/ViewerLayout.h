@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 // The viewer's arithmetic in twips, apart from any widget, so the numbers a
 // window size leads to can be checked exactly.

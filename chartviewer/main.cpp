@@ -1,5 +1,5 @@
-#include "FHexChart.h"
-#include "WindowSystem.h"
+#include "chartviewer/FHexChart.h"
+#include "chartviewer/WindowSystem.h"
 
 #include <QApplication>
 

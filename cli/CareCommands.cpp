@@ -1,12 +1,12 @@
 // backup and check: the library's care while it is in use.
-#include "Backup.h"
-#include "CliSupport.h"
-#include "Commands.h"
-#include "Console.h"
-#include "LibraryCheck.h"
-#include "Progress.h"
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/Progress.h"
+#include "store/Backup.h"
+#include "store/LibraryCheck.h"
 
-#include "Failure.h"
+#include "store/Failure.h"
 
 #include <QDateTime>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
-#include "Commands.h"
-#include "Console.h"
-#include "Failure.h"
-#include "ProgramDirectory.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "store/Failure.h"
+#include "store/ProgramDirectory.h"
 
 #include <QCoreApplication>
 #include <QFile>

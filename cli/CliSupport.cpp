@@ -1,14 +1,14 @@
-#include "CliSupport.h"
+#include "cli/CliSupport.h"
 
-#include "CTemplates.h"
-#include "Commands.h"
-#include "Console.h"
-#include "Failure.h"
-#include "NumberText.h"
-#include "Quotes.h"
-#include "Revision.h"
-#include "Storage.h"
-#include "TemplateJson.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/Revision.h"
+#include "cli/TemplateJson.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "store/NumberText.h"
+#include "store/Quotes.h"
+#include "store/Storage.h"
 
 #include <QFile>
 #include <QStringDecoder>

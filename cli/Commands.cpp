@@ -1,6 +1,6 @@
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "Console.h"
+#include "cli/Console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "cli/Console.h"
 
-#include "Failure.h"
+#include "store/Failure.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // add, change, delete and create: the editor's rules from the command line.
-#include "CTemplates.h"
-#include "CliSupport.h"
-#include "Commands.h"
-#include "Console.h"
-#include "Failure.h"
-#include "LibraryFile.h"
-#include "Quotes.h"
-#include "Transfer.h"
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "store/LibraryFile.h"
+#include "store/Quotes.h"
+#include "store/Transfer.h"
 
 namespace {
 

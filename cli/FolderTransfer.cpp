@@ -1,13 +1,13 @@
-#include "FolderTransfer.h"
+#include "cli/FolderTransfer.h"
 
-#include "Failure.h"
-#include "FileBatch.h"
-#include "InputBytes.h"
-#include "JsonEntryReader.h"
-#include "Library.h"
-#include "Quotes.h"
-#include "SafeFile.h"
-#include "TemplateJson.h"
+#include "cli/InputBytes.h"
+#include "cli/JsonEntryReader.h"
+#include "cli/TemplateJson.h"
+#include "store/Failure.h"
+#include "store/FileBatch.h"
+#include "store/Library.h"
+#include "store/Quotes.h"
+#include "store/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

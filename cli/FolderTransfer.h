@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgressReport.h"
-#include "Transfer.h"
+#include "store/ProgressReport.h"
+#include "store/Transfer.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "InputBytes.h"
+#include "cli/InputBytes.h"
 
-#include "Console.h"
-#include "Failure.h"
+#include "cli/Console.h"
+#include "store/Failure.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "JsonEntryReader.h"
+#include "cli/JsonEntryReader.h"
 
-#include "Failure.h"
-#include "TemplateJson.h"
+#include "cli/TemplateJson.h"
+#include "store/Failure.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,10 +1,10 @@
-#include "JsonTransfer.h"
+#include "cli/JsonTransfer.h"
 
-#include "Failure.h"
-#include "JsonEntryReader.h"
-#include "Library.h"
-#include "SafeFile.h"
-#include "TemplateJson.h"
+#include "cli/JsonEntryReader.h"
+#include "cli/TemplateJson.h"
+#include "store/Failure.h"
+#include "store/Library.h"
+#include "store/SafeFile.h"
 
 namespace jsontransfer {
 

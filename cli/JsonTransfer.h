@@ -1,8 +1,8 @@
 #pragma once
 
-#include "InputBytes.h"
-#include "ProgressReport.h"
-#include "Transfer.h"
+#include "cli/InputBytes.h"
+#include "store/ProgressReport.h"
+#include "store/Transfer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressReport.h"
+#include "store/ProgressReport.h"
 
 #include <QByteArrayView>
 #include <QElapsedTimer>

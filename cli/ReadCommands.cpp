@@ -1,11 +1,11 @@
 // list, show and search: templates to standard output.
-#include "CTemplates.h"
-#include "CliSupport.h"
-#include "Commands.h"
-#include "Console.h"
-#include "DescriptionMatch.h"
-#include "Library.h"
-#include "TemplateJson.h"
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/TemplateJson.h"
+#include "store/CTemplates.h"
+#include "store/DescriptionMatch.h"
+#include "store/Library.h"
 
 #include <exception>
 #include <functional>

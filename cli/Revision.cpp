@@ -1,7 +1,7 @@
-#include "Revision.h"
+#include "cli/Revision.h"
 
-#include "CTemplate.h"
-#include "Storage.h"
+#include "store/CTemplate.h"
+#include "store/Storage.h"
 
 #include <QCryptographicHash>
 

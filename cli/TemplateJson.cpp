@@ -1,9 +1,9 @@
-#include "TemplateJson.h"
+#include "cli/TemplateJson.h"
 
 #include <QJsonArray>
 
-#include "Failure.h"
-#include "Quotes.h"
+#include "store/Failure.h"
+#include "store/Quotes.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

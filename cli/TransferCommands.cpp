@@ -1,14 +1,14 @@
 // export and import: every template in or out, byte for byte.
-#include "Commands.h"
-#include "Console.h"
-#include "Failure.h"
-#include "FolderTransfer.h"
-#include "InputBytes.h"
-#include "JsonTransfer.h"
-#include "Library.h"
-#include "Progress.h"
-#include "SafeFile.h"
-#include "Transfer.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/FolderTransfer.h"
+#include "cli/InputBytes.h"
+#include "cli/JsonTransfer.h"
+#include "cli/Progress.h"
+#include "store/Failure.h"
+#include "store/Library.h"
+#include "store/SafeFile.h"
+#include "store/Transfer.h"
 
 #include <QFile>
 #include <QFileInfo>

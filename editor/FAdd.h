@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NumberVerdict.h"
+#include "editor/NumberVerdict.h"
 
-#include "TwipsDialog.h"
+#include "ui/TwipsDialog.h"
 #include <QString>
 #include <memory>
 #include <optional>

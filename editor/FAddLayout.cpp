@@ -1,4 +1,4 @@
-#include "FAddLayout.h"
+#include "editor/FAddLayout.h"
 
 #include <cmath>
 

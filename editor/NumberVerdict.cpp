@@ -1,8 +1,8 @@
-#include "NumberVerdict.h"
+#include "editor/NumberVerdict.h"
 
-#include "CTemplates.h"
-#include "NumberText.h"
-#include "OleColor.h"
+#include "store/CTemplates.h"
+#include "store/NumberText.h"
+#include "ui/OleColor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Browser.h"
+#include "mainwin/Browser.h"
 
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QFileInfo>
 #include <QUrl>

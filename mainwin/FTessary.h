@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MainLayout.h"
-#include "MainWidgets.h"
-#include "TemplateList.h"
+#include "mainwin/MainLayout.h"
+#include "mainwin/MainWidgets.h"
+#include "mainwin/TemplateList.h"
 
 #include <QString>
 #include <QWidget>

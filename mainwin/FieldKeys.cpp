@@ -1,4 +1,4 @@
-#include "FieldKeys.h"
+#include "mainwin/FieldKeys.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "LibraryWatch.h"
+#include "mainwin/LibraryWatch.h"
 
 #include <QEvent>
 #include <QFileSystemWatcher>

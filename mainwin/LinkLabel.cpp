@@ -1,8 +1,8 @@
-#include "LinkLabel.h"
+#include "mainwin/LinkLabel.h"
 
-#include "AccessibleRoles.h"
-#include "Contrast.h"
-#include "OleColor.h"
+#include "ui/AccessibleRoles.h"
+#include "ui/Contrast.h"
+#include "ui/OleColor.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

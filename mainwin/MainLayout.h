@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 // Where the main window's resizable controls stand, in twips.
 struct MainLayout {

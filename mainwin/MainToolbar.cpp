@@ -1,6 +1,6 @@
-#include "MainToolbar.h"
+#include "mainwin/MainToolbar.h"
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QIcon>

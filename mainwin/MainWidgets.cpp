@@ -1,12 +1,12 @@
-#include "MainWidgets.h"
+#include "mainwin/MainWidgets.h"
 
-#include "FieldKeys.h"
-#include "LinkLabel.h"
-#include "MainLayout.h"
-#include "MainToolbar.h"
-#include "TemplateGrid.h"
-#include "TemplateView.h"
-#include "WebSite.h"
+#include "mainwin/FieldKeys.h"
+#include "mainwin/LinkLabel.h"
+#include "mainwin/MainLayout.h"
+#include "mainwin/MainToolbar.h"
+#include "mainwin/TemplateView.h"
+#include "mainwin/WebSite.h"
+#include "ui/TemplateGrid.h"
 
 #include <QAction>
 #include <QLabel>

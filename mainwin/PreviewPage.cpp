@@ -1,6 +1,6 @@
-#include "PreviewPage.h"
+#include "mainwin/PreviewPage.h"
 
-#include "SafeFile.h"
+#include "store/SafeFile.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>

@@ -1,10 +1,10 @@
-#include "Start.h"
+#include "mainwin/Start.h"
 
-#include "FTessary.h"
-#include "Guarded.h"
-#include "LibraryFile.h"
-#include "MessageBox.h"
-#include "ProgramDirectory.h"
+#include "mainwin/FTessary.h"
+#include "store/LibraryFile.h"
+#include "store/ProgramDirectory.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBox.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
-#include "TemplateList.h"
+#include "mainwin/TemplateList.h"
 
-#include "CTemplates.h"
-#include "Failure.h"
-#include "TemplateGrid.h"
-#include "TemplateView.h"
+#include "mainwin/TemplateView.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "ui/TemplateGrid.h"
 
 #include <QLineEdit>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWidgets.h"
+#include "mainwin/MainWidgets.h"
 
 #include <QString>
 #include <functional>

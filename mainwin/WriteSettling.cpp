@@ -1,4 +1,4 @@
-#include "WriteSettling.h"
+#include "mainwin/WriteSettling.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

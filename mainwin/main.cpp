@@ -1,5 +1,5 @@
-#include "FTessary.h"
-#include "Start.h"
+#include "mainwin/FTessary.h"
+#include "mainwin/Start.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TwipsDialog.h"
+#include "ui/TwipsDialog.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "FSearchLayout.h"
+#include "search/FSearchLayout.h"
 
-#include "TemplateGrid.h"
+#include "ui/TemplateGrid.h"
 
 #include <algorithm>
 #include <cmath>

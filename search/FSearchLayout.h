@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 // Where the search dialog's stretching controls go for a window of outer size
 // W x H twips (frame and title bar included). Everything else keeps its place.

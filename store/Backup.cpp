@@ -1,8 +1,8 @@
-#include "Backup.h"
+#include "store/Backup.h"
 
-#include "Failure.h"
-#include "LibraryConnection.h"
-#include "SafeFile.h"
+#include "store/Failure.h"
+#include "store/LibraryConnection.h"
+#include "store/SafeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "CTemplate.h"
+#include "store/CTemplate.h"
 
-#include "Failure.h"
-#include "Library.h"
-#include "Quotes.h"
+#include "store/Failure.h"
+#include "store/Library.h"
+#include "store/Quotes.h"
 
 const QString& CTemplate::Text::Plain() const
 {

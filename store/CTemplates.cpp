@@ -1,13 +1,13 @@
-#include "CTemplates.h"
+#include "store/CTemplates.h"
 
-#include "DescriptionMatch.h"
-#include "Failure.h"
-#include "Library.h"
-#include "LibraryConnection.h"
-#include "NumberText.h"
-#include "ProgramDirectory.h"
-#include "Quotes.h"
-#include "Snapshot.h"
+#include "store/DescriptionMatch.h"
+#include "store/Failure.h"
+#include "store/Library.h"
+#include "store/LibraryConnection.h"
+#include "store/NumberText.h"
+#include "store/ProgramDirectory.h"
+#include "store/Quotes.h"
+#include "store/Snapshot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CTemplate.h"
-#include "Failure.h"
-#include "UidIndex.h"
+#include "store/CTemplate.h"
+#include "store/Failure.h"
+#include "store/UidIndex.h"
 
 #include <QString>
 #include <iterator>

@@ -1,6 +1,6 @@
-#include "DescriptionMatch.h"
+#include "store/DescriptionMatch.h"
 
-#include "Quotes.h"
+#include "store/Quotes.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>

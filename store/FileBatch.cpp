@@ -1,6 +1,6 @@
-#include "FileBatch.h"
+#include "store/FileBatch.h"
 
-#include "Failure.h"
+#include "store/Failure.h"
 
 #include <QDir>
 #include <QFile>

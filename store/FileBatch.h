@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SafeFile.h"
+#include "store/SafeFile.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

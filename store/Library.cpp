@@ -1,7 +1,7 @@
-#include "Library.h"
+#include "store/Library.h"
 
-#include "Failure.h"
-#include "SqliteStorage.h"
+#include "store/Failure.h"
+#include "store/SqliteStorage.h"
 
 Library::Library(QString location)
     : mLocation(std::move(location))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Snapshot.h"
-#include "Storage.h"
+#include "store/Snapshot.h"
+#include "store/Storage.h"
 
 #include <QString>
 #include <deque>

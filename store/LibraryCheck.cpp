@@ -1,7 +1,7 @@
-#include "LibraryCheck.h"
+#include "store/LibraryCheck.h"
 
-#include "LibraryConnection.h"
-#include "Quotes.h"
+#include "store/LibraryConnection.h"
+#include "store/Quotes.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,7 +1,7 @@
-#include "LibraryConnection.h"
+#include "store/LibraryConnection.h"
 
-#include "Failure.h"
-#include "LibraryFile.h"
+#include "store/Failure.h"
+#include "store/LibraryFile.h"
 
 #include <QFile>
 #include <QFileInfo>

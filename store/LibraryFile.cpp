@@ -1,6 +1,6 @@
-#include "LibraryFile.h"
+#include "store/LibraryFile.h"
 
-#include "Failure.h"
+#include "store/Failure.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "ProgramDirectory.h"
+#include "store/ProgramDirectory.h"
 
-#include "Failure.h"
+#include "store/Failure.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Quotes.h"
+#include "store/Quotes.h"
 
 #include <QStringDecoder>
 

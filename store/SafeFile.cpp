@@ -1,6 +1,6 @@
-#include "SafeFile.h"
+#include "store/SafeFile.h"
 
-#include "Failure.h"
+#include "store/Failure.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Snapshot.h"
+#include "store/Snapshot.h"
 
-#include "DescriptionMatch.h"
+#include "store/DescriptionMatch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Storage.h"
-#include "UidIndex.h"
+#include "store/Storage.h"
+#include "store/UidIndex.h"
 
 #include <QByteArrayView>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "SqliteStorage.h"
+#include "store/SqliteStorage.h"
 
-#include "Failure.h"
-#include "LibraryConnection.h"
-#include "Quotes.h"
+#include "store/Failure.h"
+#include "store/LibraryConnection.h"
+#include "store/Quotes.h"
 
 #include <QFile>
 #include <SQLiteCpp/Database.h>

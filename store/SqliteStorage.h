@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage.h"
+#include "store/Storage.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "TemplateDeletion.h"
+#include "store/TemplateDeletion.h"
 
-#include "CTemplates.h"
-#include "Failure.h"
-#include "TemplateEdit.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "store/TemplateEdit.h"
 
 DeletionOutcome DeleteShownTemplate(CTemplates& templates, const CTemplate& shown)
 {

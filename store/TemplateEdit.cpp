@@ -1,8 +1,8 @@
-#include "TemplateEdit.h"
+#include "store/TemplateEdit.h"
 
-#include "CTemplates.h"
-#include "Failure.h"
-#include "NumberText.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "store/NumberText.h"
 
 const QString TemplateEdit::ReadAgainNote = QStringLiteral("The list now shows the library as it is.");
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CTemplate.h"
+#include "store/CTemplate.h"
 
 #include <QString>
 #include <optional>

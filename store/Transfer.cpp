@@ -1,7 +1,7 @@
-#include "Transfer.h"
+#include "store/Transfer.h"
 
-#include "Failure.h"
-#include "LibraryConnection.h"
+#include "store/Failure.h"
+#include "store/LibraryConnection.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProgressReport.h"
-#include "TemplateSource.h"
+#include "store/ProgressReport.h"
+#include "store/TemplateSource.h"
 
 #include <QString>
 #include <optional>

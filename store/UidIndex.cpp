@@ -1,4 +1,4 @@
-#include "UidIndex.h"
+#include "store/UidIndex.h"
 
 #include <bit>
 

@@ -3,9 +3,9 @@
 // machine. Every description holds the letter "e"; every hundredth holds the
 // word "invoice" and no other does. With --one-line BYTES one more template
 // follows the others: a minified page of that many bytes on a single line.
-#include "Failure.h"
-#include "LibraryFile.h"
-#include "Quotes.h"
+#include "store/Failure.h"
+#include "store/LibraryFile.h"
+#include "store/Quotes.h"
 
 #include <QCoreApplication>
 #include <QFile>

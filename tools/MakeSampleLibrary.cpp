@@ -1,8 +1,8 @@
 // Makes a sample template library in a program directory, for trying the program.
 // An existing library is never touched.
-#include "CTemplates.h"
-#include "Failure.h"
-#include "LibraryFile.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "store/LibraryFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Artwork.h"
+#include "ui/Artwork.h"
 
-#include "AccessibleRoles.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QGuiApplication>
 #include <QImage>

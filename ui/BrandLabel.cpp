@@ -1,7 +1,7 @@
-#include "BrandLabel.h"
+#include "ui/BrandLabel.h"
 
-#include "AccessibleRoles.h"
-#include "OleColor.h"
+#include "ui/AccessibleRoles.h"
+#include "ui/OleColor.h"
 
 #include <QFont>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "DescriptionOrder.h"
+#include "ui/DescriptionOrder.h"
 
-#include "NumberText.h"
+#include "store/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

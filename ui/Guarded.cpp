@@ -1,7 +1,7 @@
-#include "Guarded.h"
+#include "ui/Guarded.h"
 
-#include "Failure.h"
-#include "MessageBox.h"
+#include "store/Failure.h"
+#include "ui/MessageBox.h"
 
 #include <QString>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "OleColor.h"
+#include "ui/OleColor.h"
 
 #include <QGuiApplication>
 #include <QPalette>

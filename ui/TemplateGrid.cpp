@@ -1,9 +1,9 @@
-#include "TemplateGrid.h"
+#include "ui/TemplateGrid.h"
 
-#include "DescriptionOrder.h"
-#include "DialogFont.h"
-#include "NumberText.h"
-#include "Twips.h"
+#include "store/NumberText.h"
+#include "ui/DescriptionOrder.h"
+#include "ui/DialogFont.h"
+#include "ui/Twips.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "TwipsDialog.h"
+#include "ui/TwipsDialog.h"
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 #include <QKeyEvent>
 #include <QScreen>

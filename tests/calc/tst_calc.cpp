@@ -1,5 +1,5 @@
-#include "Calculator.h"
-#include "MessageBox.h"
+#include "tools/calc/Calculator.h"
+#include "ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

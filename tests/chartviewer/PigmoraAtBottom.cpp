@@ -1,5 +1,5 @@
 // Shows the real window scrolled to the end of the chart, to look at that view.
-#include "FHexChart.h"
+#include "chartviewer/FHexChart.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "ChartPicture.h"
+#include "chartviewer/ChartPicture.h"
 
 #include <QtTest>
 

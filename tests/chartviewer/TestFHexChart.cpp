@@ -1,8 +1,8 @@
-#include "FHexChart.h"
+#include "chartviewer/FHexChart.h"
 
-#include "ChartPicture.h"
-#include "Twips.h"
-#include "WindowSystem.h"
+#include "chartviewer/ChartPicture.h"
+#include "chartviewer/WindowSystem.h"
+#include "ui/Twips.h"
 
 #include <QAccessible>
 #include <QCheckBox>

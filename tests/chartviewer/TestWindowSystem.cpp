@@ -1,4 +1,4 @@
-#include "WindowSystem.h"
+#include "chartviewer/WindowSystem.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Shows Pigmora's window to be looked at under Xvfb: HARNESS_PALETTE=dark for a
 // dark desktop, PIGMORA_STAYONTOP=unavailable for the box as a native Wayland
 // window shows it.
-#include "FHexChart.h"
-#include "HarnessPalette.h"
+#include "chartviewer/FHexChart.h"
+#include "tests/common/HarnessPalette.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 //                           through the store as Tessary does, until its standard input ends;
 //                           prints each number on a line of its own once its write has returned.
 
-#include "CTemplates.h"
-#include "Failure.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

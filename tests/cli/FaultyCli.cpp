@@ -5,8 +5,8 @@
 //                                input/output error
 // ARGS are tessary-cli's arguments. With no fault reached it ends as tessary-cli does.
 
-#include "Cli.h"
-#include "SafeFile.h"
+#include "cli/Cli.h"
+#include "store/SafeFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "StoredFixture.h"
+#include "tests/cli/StoredFixture.h"
 
-#include "LibraryFile.h"
+#include "store/LibraryFile.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,10 +1,10 @@
 // Copies named by the library and the time: the newest kept, names that sort as
 // the copies were made whatever the clock does, and only this library's own
 // copies ever removed.
-#include "Backup.h"
-#include "Failure.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "store/Backup.h"
+#include "store/Failure.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // backup: a consistent copy while another program writes, and copies named by the time.
-#include "CliRunner.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QDir>
 #include <QProcess>

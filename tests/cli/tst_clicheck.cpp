@@ -1,7 +1,7 @@
 // check: every problem named, exit code 0 only for a sound library, and the file never changed.
-#include "CliRunner.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Every command's exit code and main message, and the editor's rules from the command line.
-#include "CliRunner.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // Files tessary-cli writes: never through a link or into a FIFO, whole or not
 // at all, as private as the library, and a run killed half way blocks no later run.
-#include "CliRunner.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QDir>
 #include <QDirIterator>

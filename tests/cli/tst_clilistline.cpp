@@ -1,5 +1,5 @@
 // list and search print a description as stored where that is what the text path gives: byte for byte the same.
-#include "CliSupport.h"
+#include "cli/CliSupport.h"
 
 #include <QTest>
 

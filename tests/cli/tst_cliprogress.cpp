@@ -1,5 +1,5 @@
 // The progress bar: only where someone watches, only for work that takes a while, and gone at the end.
-#include "Progress.h"
+#include "cli/Progress.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Bad input is refused with a message naming what and why, and the library stays byte-identical.
-#include "CliRunner.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Export and import give back every row byte for byte, through a file, a pipe and a folder.
-#include "CliRunner.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // Imports read any JSON layout, from a file or a pipe; the streamed list and search forms say what the
 // one-template forms say.
-#include "CliRunner.h"
-#include "LibraryProbe.h"
-#include "StoredFixture.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/cli/StoredFixture.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

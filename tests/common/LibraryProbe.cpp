@@ -1,4 +1,4 @@
-#include "LibraryProbe.h"
+#include "tests/common/LibraryProbe.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SkippedSyncs.h"
+#include "tests/common/SkippedSyncs.h"
 
 #include <QtGlobal>
 #include <map>

@@ -1,9 +1,9 @@
-#include "TestLibrary.h"
+#include "tests/common/TestLibrary.h"
 
-#include "CTemplates.h"
-#include "LibraryFile.h"
-#include "ProgramDirectory.h"
-#include "Quotes.h"
+#include "store/CTemplates.h"
+#include "store/LibraryFile.h"
+#include "store/ProgramDirectory.h"
+#include "store/Quotes.h"
 
 #include <QFile>
 #include <SQLiteCpp/Database.h>

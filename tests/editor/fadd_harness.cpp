@@ -1,9 +1,9 @@
 // Shows the editor dialog on a temporary library so it can be looked at.
 // FADD_MODE=add (default), revise or taken.
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "HarnessOwner.h"
-#include "TestLibrary.h"
+#include "editor/FAdd.h"
+#include "store/CTemplates.h"
+#include "tests/common/HarnessOwner.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "FAddLayout.h"
-#include "OleColor.h"
-#include "TestLibrary.h"
-#include "Twips.h"
+#include "editor/FAdd.h"
+#include "editor/FAddLayout.h"
+#include "store/CTemplates.h"
+#include "tests/common/TestLibrary.h"
+#include "ui/OleColor.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "FAddLayout.h"
+#include "editor/FAddLayout.h"
 
-#include "TwipsTesting.h"
+#include "tests/common/TwipsTesting.h"
 
 #include <QTest>
 

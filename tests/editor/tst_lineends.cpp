@@ -1,4 +1,4 @@
-#include "LineEnds.h"
+#include "editor/LineEnds.h"
 
 #include <QTest>
 

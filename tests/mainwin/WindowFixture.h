@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FTessary.h"
-#include "MessageBox.h"
-#include "ModalWatch.h"
-#include "TemplateGrid.h"
-#include "TestLibrary.h"
+#include "mainwin/FTessary.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/ModalWatch.h"
+#include "ui/MessageBox.h"
+#include "ui/TemplateGrid.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,9 +2,9 @@
 // HARNESS_PALETTE=dark for a dark desktop; MAINWIN_DIALOG=add or search opens
 // that dialog over it. MAINWIN_FRAMELESS=1 shows the main window without a
 // frame, so a dialog's frame is not the one its owner has.
-#include "FTessary.h"
-#include "HarnessPalette.h"
-#include "TestLibrary.h"
+#include "mainwin/FTessary.h"
+#include "tests/common/HarnessPalette.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QAction>
 #include <QApplication>

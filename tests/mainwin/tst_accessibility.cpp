@@ -1,9 +1,9 @@
-#include "Contrast.h"
-#include "FAdd.h"
-#include "FSearch.h"
-#include "LinkLabel.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "editor/FAdd.h"
+#include "mainwin/LinkLabel.h"
+#include "search/FSearch.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/Contrast.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "Browser.h"
-#include "MessageBox.h"
-#include "TestLibrary.h"
-#include "WebSite.h"
-#include "WindowFixture.h"
+#include "mainwin/Browser.h"
+#include "mainwin/WebSite.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

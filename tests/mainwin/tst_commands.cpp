@@ -1,9 +1,9 @@
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "FSearch.h"
-#include "MessageBox.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "editor/FAdd.h"
+#include "search/FSearch.h"
+#include "store/CTemplates.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QClipboard>
 #include <QPushButton>

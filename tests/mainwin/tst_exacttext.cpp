@@ -1,11 +1,11 @@
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "ForeignTexts.h"
-#include "LibraryProbe.h"
-#include "MessageBox.h"
-#include "SkippedSyncs.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "editor/FAdd.h"
+#include "store/CTemplates.h"
+#include "tests/common/ForeignTexts.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/SkippedSyncs.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QClipboard>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 // The window follows the library that other windows and programs write to: it
 // never acts on a list that is out of date, never selects a row the user did
 // not choose, and never takes a number another program gave away meanwhile.
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "FSearch.h"
-#include "LibraryProbe.h"
-#include "MessageBox.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "editor/FAdd.h"
+#include "search/FSearch.h"
+#include "store/CTemplates.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QHeaderView>
 #include <QLabel>

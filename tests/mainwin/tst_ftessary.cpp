@@ -1,8 +1,8 @@
-#include "FTessary.h"
-#include "MessageBox.h"
-#include "Start.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "mainwin/FTessary.h"
+#include "mainwin/Start.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QClipboard>
 #include <QDir>

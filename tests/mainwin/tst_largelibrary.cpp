@@ -1,12 +1,12 @@
 // A large library shows its first rows at once and the rest as soon as it is
 // read, between events; whatever acts on the list acts on all of it.
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "FSearch.h"
-#include "LibraryProbe.h"
-#include "MessageBox.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "editor/FAdd.h"
+#include "search/FSearch.h"
+#include "store/CTemplates.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -1,5 +1,5 @@
-#include "MainLayout.h"
-#include "TwipsTesting.h"
+#include "mainwin/MainLayout.h"
+#include "tests/common/TwipsTesting.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The preview's bytes: at most one byte order mark, and pages that are not
 // UTF-8 handed to the browser as their own bytes.
-#include "PreviewPage.h"
+#include "mainwin/PreviewPage.h"
 
 #include <QTest>
 

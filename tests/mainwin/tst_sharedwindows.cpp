@@ -1,10 +1,10 @@
-#include "CTemplates.h"
-#include "FAdd.h"
-#include "LibraryFile.h"
-#include "LibraryProbe.h"
-#include "MessageBox.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "editor/FAdd.h"
+#include "store/CTemplates.h"
+#include "store/LibraryFile.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QProcess>
 #include <QPushButton>

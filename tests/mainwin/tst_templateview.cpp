@@ -1,4 +1,4 @@
-#include "TemplateView.h"
+#include "mainwin/TemplateView.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "CTemplates.h"
-#include "MessageBox.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "store/CTemplates.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>

@@ -1,11 +1,11 @@
 // Test functions that fail on purpose inside or around a modal dialog, run by
 // tst_whenmodal, which reads their results. Not a test of its own.
-#include "FAdd.h"
-#include "FSearch.h"
-#include "LibraryProbe.h"
-#include "MessageBox.h"
-#include "TestLibrary.h"
-#include "WindowFixture.h"
+#include "editor/FAdd.h"
+#include "search/FSearch.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/mainwin/WindowFixture.h"
+#include "ui/MessageBox.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

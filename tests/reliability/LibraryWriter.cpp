@@ -13,9 +13,9 @@
 //   lock PATH MS             holds an exclusive lock for MS milliseconds (or until stdin closes)
 // Every line goes out in one write(2), so a kill never leaves half a report.
 
-#include "CTemplates.h"
-#include "Failure.h"
-#include "WriterTexts.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "tests/reliability/WriterTexts.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
-#include "CTemplates.h"
-#include "LibraryFile.h"
-#include "LibraryProbe.h"
-#include "TestLibrary.h"
-#include "WriterTexts.h"
+#include "store/CTemplates.h"
+#include "store/LibraryFile.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
+#include "tests/reliability/WriterTexts.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
-#include "CTemplates.h"
-#include "Failure.h"
-#include "LibraryProbe.h"
-#include "TestLibrary.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // A collection knows when it no longer shows the library as it is, and a write
 // never takes a number another program gave away meanwhile.
-#include "CTemplates.h"
-#include "Failure.h"
-#include "LibraryProbe.h"
-#include "TestLibrary.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QDir>
 #include <QFile>

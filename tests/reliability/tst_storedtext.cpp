@@ -1,8 +1,8 @@
-#include "CTemplates.h"
-#include "ForeignTexts.h"
-#include "LibraryProbe.h"
-#include "Quotes.h"
-#include "TestLibrary.h"
+#include "store/CTemplates.h"
+#include "store/Quotes.h"
+#include "tests/common/ForeignTexts.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QTest>
 

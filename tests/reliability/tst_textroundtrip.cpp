@@ -1,8 +1,8 @@
-#include "CTemplates.h"
-#include "LibraryProbe.h"
-#include "Quotes.h"
-#include "SkippedSyncs.h"
-#include "TestLibrary.h"
+#include "store/CTemplates.h"
+#include "store/Quotes.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/SkippedSyncs.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QRandomGenerator>
 #include <QTest>

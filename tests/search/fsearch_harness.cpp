@@ -1,8 +1,8 @@
 // Shows the search dialog on a temporary library so it can be looked at.
 // FSEARCH_MODE=empty (default), number or description types a term first.
-#include "FSearch.h"
-#include "HarnessOwner.h"
-#include "TestLibrary.h"
+#include "search/FSearch.h"
+#include "tests/common/HarnessOwner.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "CTemplates.h"
-#include "FSearch.h"
-#include "FSearchLayout.h"
-#include "MessageBox.h"
-#include "OleColor.h"
-#include "TemplateGrid.h"
-#include "TestLibrary.h"
-#include "Twips.h"
+#include "search/FSearch.h"
+#include "search/FSearchLayout.h"
+#include "store/CTemplates.h"
+#include "tests/common/TestLibrary.h"
+#include "ui/MessageBox.h"
+#include "ui/OleColor.h"
+#include "ui/TemplateGrid.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "FSearchLayout.h"
+#include "search/FSearchLayout.h"
 
-#include "TwipsTesting.h"
+#include "tests/common/TwipsTesting.h"
 
 #include <QTest>
 

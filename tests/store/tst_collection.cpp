@@ -1,5 +1,5 @@
-#include "CTemplates.h"
-#include "Failure.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "CTemplates.h"
-#include "Failure.h"
-#include "LibraryFile.h"
-#include "LibraryProbe.h"
-#include "TestLibrary.h"
+#include "store/CTemplates.h"
+#include "store/Failure.h"
+#include "store/LibraryFile.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The search in memory finds exactly the descriptions the matcher accepts one
 // by one, whichever of its quick ways it takes.
-#include "DescriptionMatch.h"
-#include "Snapshot.h"
+#include "store/DescriptionMatch.h"
+#include "store/Snapshot.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,9 +1,9 @@
 // An import pulls its templates from a source: clashes are judged from the numbers before any template is
 // taken, each template is taken once in order, and a source that fails half way leaves the library as it was.
-#include "Failure.h"
-#include "LibraryProbe.h"
-#include "TestLibrary.h"
-#include "Transfer.h"
+#include "store/Failure.h"
+#include "store/Transfer.h"
+#include "tests/common/LibraryProbe.h"
+#include "tests/common/TestLibrary.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The program's folder as the file system names it: used exactly, or refused with its name shown.
-#include "Failure.h"
-#include "ProgramDirectory.h"
+#include "store/Failure.h"
+#include "store/ProgramDirectory.h"
 
 #include <QFileInfo>
 #include <QTest>

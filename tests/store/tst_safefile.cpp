@@ -1,8 +1,8 @@
 // The one way files are written: whole or not at all, only ever as a regular
 // file of our own, as private as asked, and what a killed writer left cleaned up.
-#include "Failure.h"
-#include "FileBatch.h"
-#include "SafeFile.h"
+#include "store/Failure.h"
+#include "store/FileBatch.h"
+#include "store/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AccessibleRoles.h"
-#include "Artwork.h"
-#include "BrandLabel.h"
+#include "ui/AccessibleRoles.h"
+#include "ui/Artwork.h"
+#include "ui/BrandLabel.h"
 
 #include <QAccessible>
 #include <QDialog>

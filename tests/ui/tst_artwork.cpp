@@ -1,5 +1,5 @@
-#include "Artwork.h"
-#include "Contrast.h"
+#include "ui/Artwork.h"
+#include "ui/Contrast.h"
 
 #include <QGuiApplication>
 #include <QIcon>

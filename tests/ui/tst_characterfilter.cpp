@@ -1,4 +1,4 @@
-#include "CharacterFilter.h"
+#include "ui/CharacterFilter.h"
 
 #include <QApplication>
 #include <QLineEdit>

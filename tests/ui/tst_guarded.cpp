@@ -1,6 +1,6 @@
-#include "Failure.h"
-#include "Guarded.h"
-#include "MessageBox.h"
+#include "store/Failure.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBox.h"
 
 #include <QTest>
 #include <stdexcept>

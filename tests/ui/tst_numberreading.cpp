@@ -1,5 +1,5 @@
-#include "NumberText.h"
-#include "TemplateGrid.h"
+#include "store/NumberText.h"
+#include "ui/TemplateGrid.h"
 
 #include <QTest>
 

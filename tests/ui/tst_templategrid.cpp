@@ -1,4 +1,4 @@
-#include "TemplateGrid.h"
+#include "ui/TemplateGrid.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

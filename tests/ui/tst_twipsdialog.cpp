@@ -1,4 +1,4 @@
-#include "TwipsDialog.h"
+#include "ui/TwipsDialog.h"
 
 #include <QScreen>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "Calculator.h"
+#include "tools/calc/Calculator.h"
 
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>

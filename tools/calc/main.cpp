@@ -1,4 +1,4 @@
-#include "Calculator.h"
+#include "tools/calc/Calculator.h"
 
 #include <QApplication>
 #include <QIcon>
