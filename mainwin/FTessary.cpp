@@ -14,6 +14,7 @@
 #include "store/Library.h"
 #include "store/LibraryConnection.h"
 #include "store/ProgramDirectory.h"
+#include "store/Quotes.h"
 #include "store/TemplateDeletion.h"
 #include "store/TemplateEdit.h"
 #include "ui/AccessibleRoles.h"
@@ -187,7 +188,7 @@ std::optional<FTessary::ShownNow> FTessary::FollowIfChanged()
         TellAboutOtherProgram(QStringLiteral("Template number %1 (%2) was deleted by another program. Its texts stay "
                                              "in the fields until you choose another template.\n\n%3")
                                   .arg(shown->Number())
-                                  .arg(library::Quoted(shown->Description()), TemplateEdit::ReadAgainNote));
+                                  .arg(Quoted(shown->Description()), TemplateEdit::ReadAgainNote));
     return now;
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-using library::Quoted;
-
 qint32 NumberToWrite(const QString& numberText, const QString& purpose)
 {
     const auto number = WholeNumber(numberText);

@@ -57,7 +57,7 @@ QStringList UnreadableRows(SQLite::Database& db)
         const auto wholeUid = Whole(uid), wholeNumber = Whole(number);
         const QString row = wholeUid ? QStringLiteral("The row with UID %1").arg(*wholeUid)
             : wholeNumber
-            ? QStringLiteral("The row numbered %1 (%2)").arg(*wholeNumber).arg(library::Quoted(Text(rows.getColumn(4))))
+            ? QStringLiteral("The row numbered %1 (%2)").arg(*wholeNumber).arg(Quoted(Text(rows.getColumn(4))))
             : QStringLiteral("Row %1 in number order").arg(position);
         QStringList problems;
         const bool isNull[] = {uid.isNull(), number.isNull(), rows.getColumn(2).getInt() != 0,
@@ -72,8 +72,7 @@ QStringList UnreadableRows(SQLite::Database& db)
                 continue;
             if (!whole)
                 problems << QStringLiteral("holds %1 %2 in the column %3, which is not a whole number")
-                                .arg(TypeName(value.getType()), library::Quoted(Text(value)),
-                                     QString::fromLatin1(names[c]));
+                                .arg(TypeName(value.getType()), Quoted(Text(value)), QString::fromLatin1(names[c]));
             else if (*whole != qint32(*whole))
                 problems << QStringLiteral("holds %1 in the column %2, beyond the 32-bit range")
                                 .arg(*whole)

@@ -15,16 +15,6 @@
 
 namespace library {
 
-QString Quoted(const QString& value)
-{
-    constexpr int Shown = 60;
-    QString shown = value.size() > Shown ? value.left(Shown) + QStringLiteral("...") : value;
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20)
-            c = QChar(char16_t(0x2400 + c.unicode()));
-    return QLatin1Char('"') + shown + QLatin1Char('"');
-}
-
 namespace {
 
 // A path as one word of a shell command line, for commands a message suggests.

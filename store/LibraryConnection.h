@@ -43,9 +43,6 @@ enum class Use { Read, Write };
 // table has the shape Tessary needs. Reads only; the engine's errors reach the caller.
 std::optional<QString> TableShapeProblem(SQLite::Database& db, Use use);
 
-// A value in a message: quoted, cut after 60 characters, control characters shown as symbols.
-QString Quoted(const QString& value);
-
 // The whole message for an add that is refused because the library at path has
 // no UID left that the programs can read (they read UIDs as 32-bit numbers):
 // what failed, why, and how to go on with a copy of the library.

@@ -59,3 +59,13 @@ QString DecodeStoredText(QByteArrayView utf8)
     }
     return DecodeQuotes(QString::fromUtf8(utf8));
 }
+
+QString Quoted(const QString& value)
+{
+    constexpr int Shown = 60;
+    QString shown = value.size() > Shown ? value.left(Shown) + QStringLiteral("...") : value;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}

@@ -15,3 +15,7 @@ QByteArray EncodeQuotesInBytes(QByteArrayView plain);
 // A text as the library file holds it (UTF-8, apostrophes as markers) in plain
 // form. A leading byte order mark is part of the user's text and is kept.
 QString DecodeStoredText(QByteArrayView utf8);
+
+// A value in a message: in double quotes, cut after 60 characters, control
+// characters shown as their symbols, so that a message stays one readable line.
+QString Quoted(const QString& value);

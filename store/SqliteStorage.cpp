@@ -16,7 +16,6 @@
 
 namespace {
 
-using library::Quoted;
 using Query = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 // The engine's own statement: a whole library is read column by column, and
