@@ -118,7 +118,7 @@ void BackupLibrary(const QString& source, const QString& destination, const Prog
                 throw SQLite::Exception(to.getHandle(), sqlite3_errcode(to.getHandle()));
             int step = SQLITE_OK;
             for (int waited = 0; step == SQLITE_OK
-                 || ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && waited < library::BusyTimeoutMs);) {
+                 || ((step == SQLITE_BUSY || step == SQLITE_LOCKED) && waited < library::LockWaitMs());) {
                 if (step != SQLITE_OK)
                     waited += sqlite3_sleep(50);
                 step = sqlite3_backup_step(backup, PagesPerStep);

@@ -16,6 +16,14 @@
 namespace library {
 
 namespace {
+int gLockWaitMs = 5000;
+}
+
+int LockWaitMs() { return gLockWaitMs; }
+
+void SetLockWaitMs(int ms) { gLockWaitMs = ms; }
+
+namespace {
 
 // A path as one word of a shell command line, for commands a message suggests.
 QString ShellWord(const QString& path)

@@ -13,15 +13,17 @@ class Exception;
 // template collection: import, backup and check.
 namespace library {
 
-// How long a statement waits for another program's lock before it gives up.
-inline constexpr int BusyTimeoutMs = 5000;
+// How long a statement waits for another program's lock before it gives up:
+// five seconds unless set otherwise (a test of the refusal need not wait so long).
+int LockWaitMs();
+void SetLockWaitMs(int ms);
 
 // Opens the file the way the collection does: only an existing regular file,
 // never created, nothing written by the opening itself; one thread per
 // connection, and every write on disk before it returns. Fails with a message
 // that begins with `cannot` (e.g. "Cannot back up the library X: "). The
 // connection waits up to lockWaitMs for another program's lock.
-std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs = BusyTimeoutMs);
+std::unique_ptr<SQLite::Database> Open(const QString& path, const QString& cannot, int lockWaitMs = LockWaitMs());
 
 // Makes the connection wait up to ms for another program's lock, trying again
 // every millisecond. The engine's own wait backs off to a try every 100 ms,

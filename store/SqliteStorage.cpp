@@ -178,7 +178,7 @@ std::optional<Storage::Mark> SqliteStorage::CurrentMark(bool wait)
             mark = (mGeneration << 32) | (sqlite3_column_int64(raw, 0) & 0xFFFFFFFF);
     }
     if (!wait)
-        library::WaitForLocks(*mDb, library::BusyTimeoutMs);
+        library::WaitForLocks(*mDb, library::LockWaitMs());
     return mark;
 }
 

@@ -1,5 +1,6 @@
 #include "store/CTemplates.h"
 #include "store/Failure.h"
+#include "store/LibraryConnection.h"
 #include "store/LibraryFile.h"
 #include "tests/common/LibraryProbe.h"
 #include "tests/common/TestLibrary.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <SQLiteCpp/Database.h>
@@ -197,6 +199,9 @@ void TestRuntimeFaults::readOnlyBetweenLoadAndWrite()
 
 void TestRuntimeFaults::lockedByAnotherConnection()
 {
+    // The refusal is what is tested, not the length of the wait before it.
+    library::SetLockWaitMs(300);
+    const auto wait = qScopeGuard([] { library::SetLockWaitMs(5000); });
     TestLibrary lib;
     MakeLibrary(lib.Path());
     const auto before = probe::Rows(lib.Path());
@@ -220,6 +225,8 @@ void TestRuntimeFaults::lockedByAnotherConnection()
 
 void TestRuntimeFaults::lockedByAnotherProcess()
 {
+    library::SetLockWaitMs(300);
+    const auto wait = qScopeGuard([] { library::SetLockWaitMs(5000); });
     TestLibrary lib;
     MakeLibrary(lib.Path());
     const auto before = probe::Rows(lib.Path());
