@@ -33,20 +33,21 @@ clock="processor time"
 gnuplot <<EOF
 set terminal pngcairo size 900,560 font "DejaVu Sans,10"
 set output "$plot"
-set title "Tessary: search keystroke and reload after a write against library size ($clock, median)"
+set title "Tessary against library size ($clock, median)"
 set logscale xy
 set xlabel "templates in the library"
 set ylabel "milliseconds"
 set format x "%.0f"
-set xrange [700:140000]
-set xtics (1000, 3162, 10000, 32766, 100000)
+set xrange [700:1400000]
+set xtics (1000, 10000, 100000, 1000000)
 set grid xtics ytics mytics
 set key top left box opaque
 plot "$data" using 1:2 with linespoints lw 2 pt 7 lc rgb "#1f77b4" title "keystroke, all match: Tessary", \
-     "$data" using 1:3 with linespoints lw 1 dt 2 pt 6 lc rgb "#1f77b4" title "keystroke, all match: floor", \
-     "$data" using 1:6 with linespoints lw 2 pt 5 lc rgb "#2ca02c" title "keystroke, 1 % match: Tessary", \
-     "$data" using 1:7 with linespoints lw 1 dt 2 pt 4 lc rgb "#2ca02c" title "keystroke, 1 % match: floor", \
-     "$data" using 1:4 with linespoints lw 2 pt 9 lc rgb "#d62728" title "reload after a write: Tessary", \
-     "$data" using 1:5 with linespoints lw 1 dt 2 pt 8 lc rgb "#d62728" title "reload after a write: floor"
+     "$data" using 1:3 with linespoints lw 1 dt 2 pt 6 lc rgb "#1f77b4" title "keystroke, all match: grep -i -F", \
+     "$data" using 1:4 with linespoints lw 2 pt 5 lc rgb "#2ca02c" title "keystroke, 1 % match: Tessary", \
+     "$data" using 1:5 with linespoints lw 1 dt 2 pt 4 lc rgb "#2ca02c" title "keystroke, 1 % match: grep -i -F", \
+     "$data" using 1:6 with linespoints lw 2 pt 9 lc rgb "#d62728" title "save: after the wait to the list", \
+     "$data" using 1:7 with linespoints lw 2 pt 11 lc rgb "#9467bd" title "list read (numbers, descriptions)", \
+     "$data" using 1:8 with linespoints lw 1 dt 2 pt 10 lc rgb "#9467bd" title "list read: the engine alone"
 EOF
 echo "Plot: $plot"

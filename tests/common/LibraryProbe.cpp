@@ -1,5 +1,8 @@
 #include "tests/common/LibraryProbe.h"
 
+#include <QProcess>
+#include <QTest>
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -41,6 +44,14 @@ QString Cells(const QString& path, qint64 uid)
     return QStringLiteral("%1 | %2 | %3")
         .arg(QString::fromStdString(q.getColumn(0).getString()), QString::fromStdString(q.getColumn(1).getString()),
              QString::fromStdString(q.getColumn(2).getString()));
+}
+
+void ExecInSqlite3(const QString& path, const QString& statements)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {path, statements});
+    QVERIFY2(sqlite.waitForFinished(30000), "sqlite3 did not finish");
+    QVERIFY2(sqlite.exitCode() == 0, sqlite.readAllStandardError().constData());
 }
 
 void Exec(const QString& path, const QStringList& statements)

@@ -22,6 +22,9 @@ QList<Row> Rows(const QString& path);
 QString Cells(const QString& path, qint64 uid);
 // Runs statements on the file through a connection of its own, as another program would.
 void Exec(const QString& path, const QStringList& statements);
+// The same through the sqlite3 program, another process on the library, as
+// another program would write to it meanwhile. Fails the test when it fails.
+void ExecInSqlite3(const QString& path, const QString& statements);
 // "ok" for a sound file, otherwise SQLite's findings or the error that stopped it.
 QString IntegrityCheck(const QString& path);
 // Names of the tables, indexes and triggers in the file.

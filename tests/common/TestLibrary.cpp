@@ -81,3 +81,13 @@ QList<qint32> Numbers(const CTemplates& store)
         numbers << r->Number();
     return numbers;
 }
+
+std::optional<Failure::Kind> KindOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const Failure& f) {
+        return f.WhatKind();
+    }
+    return std::nullopt;
+}

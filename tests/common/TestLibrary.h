@@ -1,8 +1,12 @@
 #pragma once
 
+#include "store/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class CTemplates;
@@ -45,3 +49,6 @@ private:
 
 // The numbers of a collection, in its order.
 QList<qint32> Numbers(const CTemplates& store);
+
+// What a write failed with; none when it went through.
+std::optional<Failure::Kind> KindOf(const std::function<void()>& write);

@@ -62,6 +62,37 @@ struct MainControls {
     QString Shown() const { return number->text() + QLatin1Char('|') + description->text(); }
 };
 
+// The last message a window showed the user.
+inline QString LastSaid()
+{
+    const auto& shown = ui::MessageBox::ShownBoxes();
+    return shown.isEmpty() ? QString() : shown.last().text;
+}
+
+// Runs act once the window waits for a write to settle: watched for, not
+// guessed by a time the write is expected to take. Start it from the editor's action.
+class WhenWaiting
+{
+public:
+    WhenWaiting(FTessary* window, std::function<void()> act)
+    {
+        mTimer.setInterval(0);
+        QObject::connect(&mTimer, &QTimer::timeout, window, [this, window, act = std::move(act)] {
+            if (!window->IsWaiting())
+                return;
+            mTimer.stop();
+            mRan = true;
+            act();
+        });
+    }
+    void Start() { mTimer.start(); }
+    bool Ran() const { return mRan; }
+
+private:
+    QTimer mTimer;
+    bool mRan = false;
+};
+
 // Runs a command as its toolbar button does: through the action, found by name.
 inline void Trigger(QWidget* window, FTessary::Command command)
 {

@@ -266,27 +266,19 @@ void TestCommands::closingDuringWaitEndsCleanly()
 {
     mLib->Create({{1, "one", "a"}});
     auto w = OpenMainWindow();
-    // The user closes the window once the write has returned and the window waits for it
-    // to settle: watched for, not guessed by a time the write is expected to take.
-    bool closedWhileWaiting = false;
-    QTimer waitWatch;
-    waitWatch.setInterval(0);
-    QObject::connect(&waitWatch, &QTimer::timeout, w.get(), [&] {
-        if (!w->IsWaiting())
-            return;
-        waitWatch.stop();
-        closedWhileWaiting = true;
-        // The list ignores input while the write settles.
+    // The user closes the window once the write has returned and the window waits for it to settle.
+    WhenWaiting waiting(w.get(), [&] {
+        // A key for the list waits for the list, which never comes back.
         QTest::keyClick(w->findChild<QWidget*>("grdDataGrid"), Qt::Key_Delete);
         w->close();
     });
     WhenModal<FAdd> editor([&](FAdd* dlg) {
         FillEditor(dlg, "2", "two", "b");
-        waitWatch.start();
+        waiting.Start();
     });
     Trigger(w.get(), FTessary::Command::Add);
     QVERIFY(editor.Ran());
-    QVERIFY(closedWhileWaiting);
+    QVERIFY(waiting.Ran());
     QVERIFY(!w->IsWaiting());
     QVERIFY(!w->isVisible());
     QVERIFY(ui::MessageBox::ShownBoxes().isEmpty());
@@ -301,21 +293,14 @@ void TestCommands::keysDuringWaitRunAfterIt()
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     auto* grid = w->findChild<QWidget*>("grdDataGrid");
     // The user presses keys once the write has returned and the window waits for it to settle.
-    bool pressed = false;
-    QTimer waitWatch;
-    waitWatch.setInterval(0);
-    QObject::connect(&waitWatch, &QTimer::timeout, w.get(), [&] {
-        if (!w->IsWaiting())
-            return;
-        waitWatch.stop();
-        pressed = true;
+    WhenWaiting waiting(w.get(), [&] {
         QApplication::setActiveWindow(w.get()); // the editor has gone: the window has the keys again
         QTest::keyClick(grid, Qt::Key_Up); // for the list
         QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier); // the search command
     });
     WhenModal<FAdd> editor([&](FAdd* dlg) {
         FillEditor(dlg, "3", "three", "c");
-        waitWatch.start();
+        waiting.Start();
     });
     QString shownWhenSearched;
     WhenModal<FSearch> search([&](FSearch* dlg) {
@@ -324,7 +309,7 @@ void TestCommands::keysDuringWaitRunAfterIt()
     });
     Trigger(w.get(), FTessary::Command::Add);
     QVERIFY(editor.Ran());
-    QVERIFY(pressed);
+    QVERIFY(waiting.Ran());
     // Neither was lost: the list moved up from the new template, then the search opened.
     QTRY_VERIFY(search.Ran());
     QCOMPARE(shownWhenSearched, QStringLiteral("2|two"));

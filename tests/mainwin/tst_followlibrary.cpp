@@ -24,21 +24,6 @@ void Press(QWidget* dlg, const char* button)
     QTest::mouseClick(dlg->findChild<QPushButton*>(button), Qt::LeftButton);
 }
 
-// Another program on the library: the sqlite3 program, in a process of its own.
-void OtherProgram(const QString& path, const QString& statements)
-{
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {path, statements});
-    QVERIFY(sqlite.waitForFinished(-1));
-    QCOMPARE(sqlite.exitCode(), 0);
-}
-
-QString LastSaid()
-{
-    const auto& shown = ui::MessageBox::ShownBoxes();
-    return shown.isEmpty() ? QString() : shown.last().text;
-}
-
 // Types a number into the search dialog and chooses the only result with Enter.
 void SearchNumber(FSearch* dlg, const QString& number, const std::function<void()>& beforeChoosing = {})
 {
@@ -100,7 +85,7 @@ void TestFollowLibrary::searchChoiceShowsTheLibraryAsItIs()
     QFETCH(QString, text);
     mLib->Create({{1, "one", "first"}, {7, "seven", "seventh"}, {9, "nine", "ninth"}});
     auto w = OpenMainWindow();
-    OtherProgram(mLib->Path(), other);
+    probe::ExecInSqlite3(mLib->Path(), other);
 
     WhenModal<FSearch> search([&](FSearch* dlg) { SearchNumber(dlg, term); });
     Trigger(w.get(), FTessary::Command::Search);
@@ -129,7 +114,7 @@ void TestFollowLibrary::searchChoiceDeletedMeanwhileSelectsNothing()
     // The search finds template 3; another program deletes it before the user chooses it.
     WhenModal<FSearch> search([&](FSearch* dlg) {
         SearchNumber(dlg, QStringLiteral("3"), [&] {
-            OtherProgram(mLib->Path(), QStringLiteral("DELETE FROM Kovell WHERE Template_Number = 3"));
+            probe::ExecInSqlite3(mLib->Path(), QStringLiteral("DELETE FROM Kovell WHERE Template_Number = 3"));
         });
     });
     Trigger(w.get(), FTessary::Command::Search);
@@ -168,9 +153,9 @@ void TestFollowLibrary::numberTakenWhileEditing()
     std::optional<WhenModal<FAdd>> reopened;
     WhenModal<FAdd> editor([&](FAdd* dlg) {
         // Another program takes number 4 while the editor is open.
-        OtherProgram(mLib->Path(),
-                     QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
-                                    "VALUES (4, 'theirs', 'their text')"));
+        probe::ExecInSqlite3(mLib->Path(),
+                             QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
+                                            "VALUES (4, 'theirs', 'their text')"));
         if (add)
             QCOMPARE(Box(dlg, 0)->text(), QStringLiteral("4"));
         Box(dlg, 0)->setText(QStringLiteral("4"));
@@ -203,9 +188,9 @@ void TestFollowLibrary::addProposesANumberThatIsFreeNow()
 {
     mLib->Create({{1, "one", "first"}, {2, "two", "second"}, {3, "three", "third"}});
     auto w = OpenMainWindow();
-    OtherProgram(mLib->Path(),
-                 QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
-                                "VALUES (4, 'theirs', 'their text')"));
+    probe::ExecInSqlite3(mLib->Path(),
+                         QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
+                                        "VALUES (4, 'theirs', 'their text')"));
     QString proposed;
     WhenModal<FAdd> editor([&](FAdd* dlg) {
         proposed = Box(dlg, 0)->text();
@@ -222,7 +207,8 @@ void TestFollowLibrary::deleteOfATemplateChangedBeforeTheCommandAsksFirst()
     mLib->Create({{1, "one", "first"}, {2, "two", "second"}});
     auto w = OpenMainWindow();
     w->SelectByNumber(QStringLiteral("2"));
-    OtherProgram(mLib->Path(), QStringLiteral("UPDATE Kovell SET Template = 'their text' WHERE Template_Number = 2"));
+    probe::ExecInSqlite3(mLib->Path(),
+                         QStringLiteral("UPDATE Kovell SET Template = 'their text' WHERE Template_Number = 2"));
     Trigger(w.get(), FTessary::Command::Delete);
     // The user is shown the newer version instead of the question.
     QCOMPARE(ui::MessageBox::ShownBoxes().size(), 1);
@@ -270,7 +256,7 @@ void TestFollowLibrary::otherWritersAreFollowed()
                       QPoint(c.grid->columnViewportPosition(1) + 5, 5));
     w->SelectByNumber(QStringLiteral("2"));
 
-    OtherProgram(mLib->Path(), other);
+    probe::ExecInSqlite3(mLib->Path(), other);
     w->FollowLibrary();
     QStringList listed;
     for (int row = 1; row < c.grid->Rows(); ++row)

@@ -16,22 +16,6 @@ QLineEdit* Box(FAdd* dlg, int index) { return dlg->findChild<QLineEdit*>(QString
 QPlainTextEdit* TextBox(FAdd* dlg) { return dlg->findChild<QPlainTextEdit*>(QStringLiteral("rtbTemplate")); }
 void Press(FAdd* dlg, const char* button) { QTest::mouseClick(dlg->findChild<QPushButton*>(button), Qt::LeftButton); }
 
-// Another program on the library: the sqlite3 program, in a process of its own.
-void OtherProgram(const QString& path, const QString& statements)
-{
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {path, statements});
-    QVERIFY(sqlite.waitForFinished(-1));
-    QCOMPARE(sqlite.exitCode(), 0);
-}
-
-// The last message a window showed the user.
-QString LastSaid()
-{
-    const auto& shown = ui::MessageBox::ShownBoxes();
-    return shown.isEmpty() ? QString() : shown.last().text;
-}
-
 } // namespace
 
 // Two windows on one library, or a window and another program: a window never
@@ -179,7 +163,7 @@ void TestSharedWindows::deleteOfAChangedTemplateIsRefused()
     // The other program writes while the user reads the question.
     QList<probe::Row> rows;
     ui::MessageBox::WhileNextIsShown([&] {
-        OtherProgram(mLib->Path(), other);
+        probe::ExecInSqlite3(mLib->Path(), other);
         rows = probe::Rows(mLib->Path());
     });
 
@@ -214,7 +198,7 @@ void TestSharedWindows::replacedLibraryIsReadAgainOnce()
     auto restoreBackup = [&] {
         const QString backup = mLib->Dir() + QStringLiteral("/backup.mdb");
         QVERIFY(QFile::copy(mLib->Path(), backup));
-        OtherProgram(
+        probe::ExecInSqlite3(
             backup,
             QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) VALUES (5, 'five', 'x')"));
         QVERIFY(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(mLib->Path()).constData()) == 0);

@@ -19,24 +19,6 @@
 
 namespace {
 
-std::optional<Failure::Kind> KindOf(const std::function<void()>& write)
-{
-    try {
-        write();
-    } catch (const Failure& f) {
-        return f.WhatKind();
-    }
-    return std::nullopt;
-}
-
-void Sqlite3(const QString& path, const QString& statements)
-{
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {path, statements});
-    QVERIFY2(sqlite.waitForFinished(30000), "sqlite3 did not finish");
-    QCOMPARE(sqlite.exitCode(), 0);
-}
-
 // Makes the folder read-only and writable again: a read-only mount where the
 // test may mount (as root, in a mount namespace of its own, since root writes
 // whatever a file's mode says), a file mode otherwise.
@@ -129,11 +111,11 @@ void TestLibraryChanges::changedSinceLoad()
         other.Load();
         other.UpdateTemplate(*other.Item(1), QStringLiteral("1"), QStringLiteral("one, changed"), QStringLiteral("x"));
     } else if (who == QLatin1String("sqlite3")) {
-        Sqlite3(mLib->Path(),
-                QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
-                               "VALUES (777, 'theirs', 'their text')"));
+        probe::ExecInSqlite3(mLib->Path(),
+                             QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
+                                            "VALUES (777, 'theirs', 'their text')"));
     } else if (who == QLatin1String("reader")) {
-        Sqlite3(mLib->Path(), QStringLiteral("SELECT count(*) FROM Kovell"));
+        probe::ExecInSqlite3(mLib->Path(), QStringLiteral("SELECT count(*) FROM Kovell"));
     } else if (who == QLatin1String("replaced")) {
         const QString copy = mLib->Dir() + QStringLiteral("/copy.mdb");
         QVERIFY(QFile::copy(mLib->Path(), copy));
@@ -175,9 +157,9 @@ void TestLibraryChanges::numberTakenMeanwhileIsRefused()
     CTemplates store(mLib->Path());
     store.Load();
     // The collection says 4 is free; another program takes it before the write.
-    Sqlite3(mLib->Path(),
-            QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
-                           "VALUES (4, 'theirs', 'their text')"));
+    probe::ExecInSqlite3(mLib->Path(),
+                         QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
+                                        "VALUES (4, 'theirs', 'their text')"));
     const auto rows = probe::Rows(mLib->Path());
     QString message;
     const auto kind = KindOf([&] {
@@ -202,9 +184,9 @@ void TestLibraryChanges::ownNumberSharedWithAnotherRowIsKept()
     // Libraries made by other programs may hold one number twice; changing such a
     // template's texts is no new clash.
     mLib->Create({{5, "five", "first"}});
-    Sqlite3(mLib->Path(),
-            QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
-                           "VALUES (5, 'five again', 'second')"));
+    probe::ExecInSqlite3(mLib->Path(),
+                         QStringLiteral("INSERT INTO Kovell (Template_Number, Description, Template) "
+                                        "VALUES (5, 'five again', 'second')"));
     CTemplates store(mLib->Path());
     store.Load();
     store.UpdateTemplate(*store.Item(1), QStringLiteral("5"), QStringLiteral("five, changed"), QStringLiteral("x"));

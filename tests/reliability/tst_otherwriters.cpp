@@ -76,16 +76,6 @@ void CreateReusingLibrary(const QString& path)
                  "INSERT INTO Kovell VALUES (2, 2, 'two', 'second text')"});
 }
 
-std::optional<Failure::Kind> KindOf(const std::function<void()>& write)
-{
-    try {
-        write();
-    } catch (const Failure& f) {
-        return f.WhatKind();
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 // Two windows or two people on one library: a write goes through only while the
