@@ -491,6 +491,15 @@ TessaryBench::Cycles TessaryBench::MeasureCyclesInChild()
         Fail(QStringLiteral("cannot copy the library of 1000 templates"));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // On a real display server when there is one: what the window system keeps
+    // for each dialog counts as well, which the offscreen platform never shows.
+    const QByteArray display = qgetenv("TESSARY_BENCH_DISPLAY");
+    if (!display.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display));
+        child.setProcessEnvironment(environment);
+    }
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--cycles"), QString::number(mOptions.cycles), dir.path()});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)

@@ -18,6 +18,15 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target TessaryBench GenerateLibrary SqliteFloor
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+# The cycles run on a display server when Xvfb is there, so that what it keeps
+# for the windows counts too.
+if command -v Xvfb >/dev/null && [ -z "${TESSARY_BENCH_DISPLAY:-}" ]; then
+  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true' EXIT
+  sleep 1
+  export TESSARY_BENCH_DISPLAY=:97
+fi
 data="$build/scaling.dat"
 rm -f "$data"
 "$build/bench/TessaryBench" --data "$build/bench-data" --generator "$build/tools/GenerateLibrary" \

@@ -4,6 +4,7 @@
 #include "mainwin/Browser.h"
 #include "mainwin/LibraryWatch.h"
 #include "mainwin/LinkLabel.h"
+#include "mainwin/ListCommands.h"
 #include "mainwin/PreviewPage.h"
 #include "mainwin/TemplateView.h"
 #include "mainwin/WebSite.h"
@@ -61,6 +62,8 @@ FTessary::FTessary(QWidget* parent)
     ConnectControls();
 
     mWatch = new LibraryWatch(this, [this] { FollowLibrary(); });
+    mCommands = new ListCommands(this, mUi.grid);
+    AddListCommands();
 
     ui::ResizeClientTwips(this, DesignedClientWidth, DesignedClientHeight);
 }
@@ -90,6 +93,12 @@ void FTessary::ConnectControls()
     });
     connect(grid, &ui::TemplateGrid::DeletePressed, this, [this] { RunCommand(Command::Delete); });
     connect(mUi.url, &LinkLabel::Clicked, this, [this] { ui::Guarded(this, [this] { OpenWebSite(); }); });
+}
+
+void FTessary::AddListCommands()
+{
+    // Each entry: mCommands->Add(name, text, shortcut, [this] { ...; }), run through
+    // ui::Guarded, acting on the library as the toolbar's commands do.
 }
 
 // ---- the list -------------------------------------------------------------

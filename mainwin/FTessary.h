@@ -13,6 +13,7 @@ class CTemplate;
 class CTemplates;
 class Library;
 class LibraryWatch;
+class ListCommands;
 class WriteSettling;
 
 // The main window: the template list, the selected template's number,
@@ -61,6 +62,8 @@ protected:
 
 private:
     void ConnectControls();
+    // The commands of the list's context menu, each with its shortcut.
+    void AddListCommands();
 
     void RunCommand(Command command);
     void SearchTemplates();
@@ -106,4 +109,5 @@ private:
     TemplateList mList; // the list and the fields that show its selected template
     WriteSettling* mSettling = nullptr; // the post-write wait
     LibraryWatch* mWatch = nullptr; // when to look for other writers
+    ListCommands* mCommands = nullptr; // commands beyond the toolbar's, in the list's context menu
 };

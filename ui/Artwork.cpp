@@ -130,7 +130,10 @@ QLabel* NewFlyingFigureLabel(QWidget* parent, const QString& objectName)
 
 QIcon EditorIcon()
 {
-    return SizedIcon([](QPainter& p) {
+    // Drawn once for the program's life: a window system keeps what it was
+    // given for an icon it has not seen before, so an icon drawn anew for
+    // every dialog made a long session grow by kilobytes a dialog.
+    static const QIcon* icon = new QIcon(SizedIcon([](QPainter& p) {
         // A page with a folded corner and lines of text.
         QPainterPath page;
         page.moveTo(2.5, 1.5);
@@ -161,12 +164,13 @@ QIcon EditorIcon()
         p.setPen(Qt::NoPen);
         p.setBrush(Red);
         p.drawEllipse(QPointF(6.9, 14.1), 1.0, 1.0);
-    });
+    }));
+    return *icon;
 }
 
 QIcon SearchIcon()
 {
-    return SizedIcon([](QPainter& p) {
+    static const QIcon* icon = new QIcon(SizedIcon([](QPainter& p) {
         // Handle first, so the rim covers its end.
         p.setPen(QPen(QColor(120, 60, 10), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(10, 10), QPointF(14, 14));
@@ -175,7 +179,8 @@ QIcon SearchIcon()
         p.drawEllipse(QPointF(6.5, 6.5), 4.8, 4.8);
         p.setPen(QPen(Qt::white, 1.2));
         p.drawArc(QRectF(3.5, 3.5, 6, 6), 100 * 16, 70 * 16);
-    });
+    }));
+    return *icon;
 }
 
 } // namespace ui

@@ -118,6 +118,10 @@ void TestArtwork::windowIconsHaveBothSizes()
         const QImage small = icon.pixmap(QSize(16, 16), 1.0).toImage();
         QVERIFY(ShowingShare(small, Ring(small, 1), QColor(0x20, 0x20, 0x20)) >= 0.8);
     }
+    // Drawn once: every dialog hands the window system the same icon, which it
+    // keeps, instead of a new one that it keeps as well.
+    QCOMPARE(ui::EditorIcon().cacheKey(), ui::EditorIcon().cacheKey());
+    QCOMPARE(ui::SearchIcon().cacheKey(), ui::SearchIcon().cacheKey());
 }
 
 void TestArtwork::toolbarImagesHaveSharpVersions_data()
