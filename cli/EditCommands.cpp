@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "store/CTemplates.h"
 #include "store/Failure.h"
+#include "store/Library.h"
 #include "store/LibraryFile.h"
 #include "store/Quotes.h"
 #include "store/Transfer.h"
@@ -58,7 +59,8 @@ int RunAdd(const Invocation& inv)
     options.purpose = QStringLiteral("add the template to the library");
     options.clashAdvice = QStringLiteral("Choose another number, or leave out --number for the smallest free one.");
     OneTemplate source(std::move(t));
-    const auto added = ImportTemplates(inv.library, source, options);
+    Library library(inv.library);
+    const auto added = ImportTemplates(library, source, options);
     console::OutLine(QString::number(added.front().number));
     return exitcode::Done;
 }

@@ -175,7 +175,8 @@ int RunImport(const Invocation& inv)
         QStringLiteral("Give --renumber to give such templates the smallest free numbers, or --replace "
                        "to overwrite the library's templates that have those numbers.");
     options.progress = progress.Reporter();
-    const auto imported = ImportTemplates(inv.library, input, options);
+    Library library(inv.library);
+    const auto imported = ImportTemplates(library, input, options);
     progress.Finish();
     for (const auto& t : imported) {
         if (t.outcome == ImportedTemplate::Outcome::Replaced)

@@ -1,7 +1,7 @@
 #include "store/Library.h"
 
+#include "store/Engines.h"
 #include "store/Failure.h"
-#include "store/SqliteStorage.h"
 
 Library::Library(QString location)
     : mLocation(std::move(location))
@@ -13,7 +13,7 @@ Library::~Library() = default;
 Storage& Library::Engine()
 {
     if (!mEngine)
-        mEngine = std::make_unique<SqliteStorage>(mLocation);
+        mEngine = OpenStorage(mLocation);
     return *mEngine;
 }
 
@@ -207,4 +207,17 @@ void Library::Delete(const StoredRow& shown, bool shownHasText)
 {
     const auto written = Writing([&](Storage& e) { return e.Delete(shown, shownHasText, ListMark()); });
     Follow(written, [&](const Snapshot& list, quint64 serial) { return list.WithoutRow(shown.uid, serial); });
+}
+
+void Library::WriteBatch(const QString& cannot, const std::function<void(Storage::Batch&)>& write)
+{
+    Writing([&](Storage& e) {
+        const auto batch = e.StartBatch(cannot);
+        write(*batch);
+        batch->Commit();
+        return Storage::Written{};
+    });
+    // Its rows are many: the list is read again rather than amended row by row.
+    mCurrent.reset();
+    mOwnWrites.clear();
 }

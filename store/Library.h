@@ -17,7 +17,7 @@
 class Library
 {
 public:
-    // The library at location, a file path. Opens nothing yet.
+    // The library at location (see OpenStorage). Opens nothing yet.
     explicit Library(QString location);
     ~Library();
     Library(const Library&) = delete;
@@ -58,6 +58,9 @@ public:
     void Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
                 const StoredText& text);
     void Delete(const StoredRow& shown, bool shownHasText);
+    // Many writes in one transaction (see Storage::Batch): write runs them, and
+    // they are kept when it returns. The list is read anew afterwards.
+    void WriteBatch(const QString& cannot, const std::function<void(Storage::Batch&)>& write);
 
 private:
     Storage& Engine();

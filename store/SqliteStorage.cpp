@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sys/stat.h>
@@ -358,20 +359,26 @@ void SqliteStorage::ReadAll(const std::function<void(const StoredRow&)>& sink,
     }
 }
 
-Storage::Written SqliteStorage::Write(const QString& purpose, std::optional<Mark> since,
-                                      const std::function<qint32()>& work)
+void SqliteStorage::ReadyToWrite(const QString& cannot)
 {
     // A library restored from a backup or swapped by a sync tool is another file: its rows
     // are not the ones that were read.
     if (Replaced())
-        throw Failure(QStringLiteral("Cannot %1: the library file %2 was deleted or replaced by another program since "
-                                     "it was read.")
-                          .arg(purpose, mPath),
+        throw Failure(cannot
+                          + QStringLiteral("the library file %1 was deleted or replaced by another program since it "
+                                           "was read.")
+                                .arg(mPath),
                       Failure::Kind::Replaced);
     // A library that could only be read when it was opened (a read-only mount, a
     // file mode) may be writable now: a fresh connection sees that, the old one never does.
     if (sqlite3_db_readonly(mDb->getHandle(), "main") == 1)
         Open();
+}
+
+Storage::Written SqliteStorage::Write(const QString& purpose, std::optional<Mark> since,
+                                      const std::function<qint32()>& work)
+{
+    ReadyToWrite(QStringLiteral("Cannot %1: ").arg(purpose));
     try {
         // Immediate: no other program can write between the checks and the write.
         SQLite::Transaction transaction(*mDb, SQLite::TransactionBehavior::IMMEDIATE);
@@ -502,4 +509,136 @@ Storage::Written SqliteStorage::Delete(const StoredRow& shown, bool shownHasText
         Step(del.get());
         return shown.uid;
     });
+}
+
+// Many rows in one transaction that holds the library from its first statement.
+class SqliteStorage::Writing final : public Storage::Batch
+{
+public:
+    Writing(SqliteStorage& storage, QString cannot)
+        : mStorage(storage)
+        , mCannot(std::move(cannot))
+    {
+        storage.ReadyToWrite(mCannot);
+        Guard([&] {
+            if (const auto problem = library::TableShapeProblem(*storage.mDb, library::Use::Write))
+                throw Failure(mCannot + *problem + QStringLiteral(". Nothing was written."));
+            // Immediate: the numbers read below stay the library's until the commit.
+            mTransaction = std::make_unique<SQLite::Transaction>(*storage.mDb, SQLite::TransactionBehavior::IMMEDIATE);
+        });
+    }
+
+    std::vector<std::pair<qint64, qint64>> Numbers() override
+    {
+        std::vector<std::pair<qint64, qint64>> rows;
+        Guard([&] {
+            const Query query = Prepare(Db(), "SELECT UID, Template_Number FROM Kovell");
+            while (Step(query.get()))
+                if (const auto number = WholeValue(query.get(), 1))
+                    rows.emplace_back(*number, sqlite3_column_int64(query.get(), 0));
+        });
+        // Stable: the rows of one number keep the order the engine gave them.
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return rows;
+    }
+
+    bool UidsUsedUp() override
+    {
+        bool usedUp = false;
+        Guard([&] {
+            // At the very end of its range the engine refuses an insert as if the
+            // disk were full, so this is asked before the inserts as well.
+            constexpr qint64 Last = std::numeric_limits<qint32>::max();
+            const Query highest = Prepare(Db(), "SELECT max(UID) FROM Kovell");
+            if (Step(highest.get()) && sqlite3_column_type(highest.get(), 0) != SQLITE_NULL
+                && sqlite3_column_int64(highest.get(), 0) >= Last) {
+                usedUp = true;
+                return;
+            }
+            // AUTOINCREMENT never hands out a UID again, deleted or not: its counter counts too.
+            const Query sequence = Prepare(Db(), "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'");
+            if (!Step(sequence.get()))
+                return;
+            const Query counter =
+                Prepare(Db(), "SELECT max(seq) FROM sqlite_sequence WHERE name = 'Kovell' COLLATE NOCASE");
+            usedUp = Step(counter.get()) && sqlite3_column_type(counter.get(), 0) != SQLITE_NULL
+                && sqlite3_column_int64(counter.get(), 0) >= Last;
+        });
+        return usedUp;
+    }
+
+    qint32 Insert(qint32 number, const StoredText& description, const StoredText& text,
+                  std::optional<qint32> uid) override
+    {
+        qint64 made = 0;
+        Guard([&] {
+            if (!mInsert)
+                mInsert = Prepare(Db(),
+                                  "INSERT INTO Kovell (UID, Template_Number, Description, Template) "
+                                  "VALUES (?, ?, ?, ?)");
+            sqlite3_stmt* q = mInsert.get();
+            sqlite3_reset(q);
+            if (uid)
+                sqlite3_bind_int(q, 1, *uid);
+            else
+                sqlite3_bind_null(q, 1);
+            sqlite3_bind_int(q, 2, number);
+            BindStored(q, 3, description);
+            BindStored(q, 4, text);
+            Step(q);
+            made = sqlite3_last_insert_rowid(Db());
+        });
+        // Whatever way the engine chose the UID, a row the programs cannot read
+        // is never committed; the transaction takes back every row.
+        if (made != qint32(made))
+            throw Failure(library::UidsUsedUp(mStorage.mPath));
+        return qint32(made);
+    }
+
+    void Replace(qint32 uid, const StoredText& description, const StoredText& text) override
+    {
+        Guard([&] {
+            if (!mReplace)
+                mReplace = Prepare(Db(), "UPDATE Kovell SET Description = ?, Template = ? WHERE UID = ?");
+            sqlite3_stmt* q = mReplace.get();
+            sqlite3_reset(q);
+            BindStored(q, 1, description);
+            BindStored(q, 2, text);
+            sqlite3_bind_int(q, 3, uid);
+            Step(q);
+        });
+    }
+
+    void Commit() override
+    {
+        Guard([&] {
+            mInsert.reset();
+            mReplace.reset();
+            mTransaction->commit();
+        });
+    }
+
+private:
+    sqlite3* Db() const { return mStorage.mDb->getHandle(); }
+
+    template <typename Work>
+    void Guard(Work&& work)
+    {
+        try {
+            work();
+        } catch (const SQLite::Exception& e) {
+            throw Failure(mCannot + library::Reason(e) + QStringLiteral(". Nothing was written."));
+        }
+    }
+
+    SqliteStorage& mStorage;
+    QString mCannot;
+    std::unique_ptr<SQLite::Transaction> mTransaction; // before the statements: they go first
+    Query mInsert{nullptr, sqlite3_finalize};
+    Query mReplace{nullptr, sqlite3_finalize};
+};
+
+std::unique_ptr<Storage::Batch> SqliteStorage::StartBatch(const QString& cannot)
+{
+    return std::make_unique<Writing>(*this, cannot);
 }

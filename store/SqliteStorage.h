@@ -32,9 +32,11 @@ public:
     Written Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
                    const StoredText& text, std::optional<Mark> since) override;
     Written Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since) override;
+    std::unique_ptr<Batch> StartBatch(const QString& cannot) override;
 
 private:
     class Reading;
+    class Writing;
     struct FileIdentity {
         quint64 device = 0;
         quint64 inode = 0;
@@ -43,6 +45,9 @@ private:
     static FileIdentity IdentityOf(const QString& path);
 
     void Open();
+    // Fails unless the path still names the file that was opened; reopens a
+    // connection that could only read.
+    void ReadyToWrite(const QString& cannot);
     // The mark as this connection sees it now; waits for a writer when wait.
     std::optional<Mark> CurrentMark(bool wait);
     // Runs one write in a transaction that holds the library against other

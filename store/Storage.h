@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // One template exactly as a library holds it.
 struct StoredRow {
@@ -99,4 +101,30 @@ public:
     virtual Written Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
                            const StoredText& text, std::optional<Mark> since) = 0;
     virtual Written Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since) = 0;
+
+    // A write of many templates in one transaction (an import, a copy): the
+    // library is held against other writers from its start, and nothing is
+    // kept unless Commit is reached. Every failure is a Failure whose message
+    // begins with the cannot given to StartBatch and ends with "Nothing was
+    // written."
+    class Batch
+    {
+    public:
+        virtual ~Batch() = default; // without Commit, takes back everything
+        // Every row's number and UID as (number, UID), in number order, the
+        // rows of one number in the engine's order. A row whose number is no
+        // whole number is left out (the check names it).
+        virtual std::vector<std::pair<qint64, qint64>> Numbers() = 0;
+        // Whether a new row would get a UID beyond what the programs read.
+        virtual bool UidsUsedUp() = 0;
+        // Adds a row and returns its UID: the given one (a copy keeps UIDs),
+        // or the engine's next.
+        virtual qint32 Insert(qint32 number, const StoredText& description, const StoredText& text,
+                              std::optional<qint32> uid) = 0;
+        // New texts for the row with the UID; its number stays.
+        virtual void Replace(qint32 uid, const StoredText& description, const StoredText& text) = 0;
+        virtual void Commit() = 0;
+    };
+    // cannot: the start of every message, e.g. "Cannot import the templates into the library X: ".
+    virtual std::unique_ptr<Batch> StartBatch(const QString& cannot) = 0;
 };

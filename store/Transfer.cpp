@@ -1,57 +1,18 @@
 #include "store/Transfer.h"
 
 #include "store/Failure.h"
+#include "store/Library.h"
 #include "store/LibraryConnection.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cmath>
 #include <limits>
-#include <string>
 
 namespace {
 
-void BindStored(SQLite::Statement& statement, int index, const StoredText& value)
-{
-    if (value.blob)
-        statement.bind(index, value.bytes.constData(), int(value.bytes.size()));
-    else
-        statement.bind(index, std::string(value.bytes.constData(), size_t(value.bytes.size())));
-}
-
 QString Origin(const QString& origin) { return origin.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(origin); }
 
-// The library's rows by number: (number, UID) in number order. A row whose
-// number is no whole number takes none; the check names it.
+// The library's rows by number: (number, UID) in number order.
 using NumberedRows = std::vector<std::pair<qint64, qint64>>;
-
-NumberedRows NumbersInLibrary(SQLite::Database& db)
-{
-    NumberedRows rows;
-    SQLite::Statement query(db, "SELECT UID, Template_Number, typeof(Template_Number) FROM Kovell");
-    while (query.executeStep()) {
-        const std::string type = query.getColumn(2).getString();
-        qint64 number = 0;
-        if (type == "integer") {
-            number = query.getColumn(1).getInt64();
-        } else if (type == "real") {
-            const double d = query.getColumn(1).getDouble();
-            if (d != std::trunc(d) || std::fabs(d) > 9.0e15)
-                continue;
-            number = qint64(d);
-        } else {
-            continue;
-        }
-        rows.emplace_back(number, query.getColumn(0).getInt64());
-    }
-    // Stable: the rows of one number keep the order the engine gave them.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return rows;
-}
 
 // The rows that hold number.
 std::pair<NumberedRows::const_iterator, NumberedRows::const_iterator> RowsWith(const NumberedRows& rows, qint64 number)
@@ -83,42 +44,21 @@ std::vector<qint64> FirstWithNumber(const TemplateSource& templates)
     return first;
 }
 
-// Whether the engine would give a new row a UID beyond what the programs read.
-// At the very end of its range the engine refuses the insert as if the disk
-// were full, so this is known before an insert as well as after it.
-bool UidsUsedUpBefore(SQLite::Database& db)
-{
-    constexpr qint64 Last = std::numeric_limits<qint32>::max();
-    SQLite::Statement highest(db, "SELECT max(UID) FROM Kovell");
-    if (highest.executeStep() && !highest.getColumn(0).isNull() && highest.getColumn(0).getInt64() >= Last)
-        return true;
-    // AUTOINCREMENT never hands out a UID again, deleted or not: its counter counts too.
-    SQLite::Statement sequence(db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'");
-    if (!sequence.executeStep())
-        return false;
-    SQLite::Statement counter(db, "SELECT max(seq) FROM sqlite_sequence WHERE name = 'Kovell' COLLATE NOCASE");
-    return counter.executeStep() && !counter.getColumn(0).isNull() && counter.getColumn(0).getInt64() >= Last;
-}
-
 } // namespace
 
-std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, TemplateSource& templates,
-                                              const ImportOptions& options)
+std::vector<ImportedTemplate> ImportTemplates(Library& library, TemplateSource& templates, const ImportOptions& options)
 {
-    const QString cannot = QStringLiteral("Cannot %1 %2: ").arg(options.purpose, libraryPath);
+    const QString cannot = QStringLiteral("Cannot %1 %2: ").arg(options.purpose, library.Location());
     const QString nothing = QStringLiteral(" Nothing was written.");
-    const auto db = library::Open(libraryPath, cannot);
-    try {
-        if (const auto problem = library::TableShapeProblem(*db, library::Use::Write))
-            throw Failure(cannot + *problem + QLatin1Char('.') + nothing);
-        // Immediate: the numbers read below stay the library's until the commit.
-        SQLite::Transaction transaction(*db, SQLite::TransactionBehavior::IMMEDIATE);
-        const NumberedRows inLibrary = NumbersInLibrary(*db);
+    std::vector<ImportedTemplate> plan;
+    // The numbers read first stay the library's until the batch ends.
+    library.WriteBatch(cannot, [&](Storage::Batch& batch) {
+        const NumberedRows inLibrary = batch.Numbers();
 
         // Which templates keep their numbers; the rest get free ones afterwards,
         // so a renumbered template never takes a number another one keeps.
         const qint64 total = templates.Count();
-        std::vector<ImportedTemplate> plan(static_cast<size_t>(total));
+        plan.resize(static_cast<size_t>(total));
         std::vector<qint64> replacedUid(options.clash == NumberClash::Replace ? size_t(total) : 0, 0);
         std::vector<qint64> needNumber;
         std::vector<qint64> taken;
@@ -206,11 +146,9 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, Templa
         const bool adds = std::any_of(plan.cbegin(), plan.cend(), [](const ImportedTemplate& p) {
             return p.outcome == ImportedTemplate::Outcome::Added;
         });
-        if (adds && UidsUsedUpBefore(*db))
-            throw Failure(library::UidsUsedUp(libraryPath));
+        if (adds && batch.UidsUsedUp())
+            throw Failure(library::UidsUsedUp(library.Location()));
 
-        SQLite::Statement insert(*db, "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
-        SQLite::Statement replace(*db, "UPDATE Kovell SET Description = ?, Template = ? WHERE UID = ?");
         for (qint64 i = 0; i < total; ++i) {
             // Taken only now, one at a time; the transaction takes back every row
             // written so far when the source fails.
@@ -219,30 +157,13 @@ std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, Templa
             if (t.number != p.requested)
                 throw Failure(cannot + QStringLiteral("the input changed while it was read%1.").arg(Origin(t.origin))
                               + nothing);
-            if (p.outcome == ImportedTemplate::Outcome::Replaced) {
-                BindStored(replace, 1, t.description);
-                BindStored(replace, 2, t.text);
-                replace.bind(3, static_cast<int64_t>(replacedUid[size_t(i)]));
-                replace.exec();
-                replace.reset();
-            } else {
-                insert.bind(1, p.number);
-                BindStored(insert, 2, t.description);
-                BindStored(insert, 3, t.text);
-                insert.exec();
-                insert.reset();
-                // Whatever way the engine chose the UID, a row the programs cannot
-                // read is never committed; the transaction takes back every row.
-                const qint64 uid = db->getLastInsertRowid();
-                if (uid != qint32(uid))
-                    throw Failure(library::UidsUsedUp(libraryPath));
-            }
+            if (p.outcome == ImportedTemplate::Outcome::Replaced)
+                batch.Replace(qint32(replacedUid[size_t(i)]), t.description, t.text);
+            else
+                batch.Insert(p.number, t.description, t.text, std::nullopt);
             if (options.progress)
                 options.progress(i + 1, total);
         }
-        transaction.commit();
-        return plan;
-    } catch (const SQLite::Exception& e) {
-        throw Failure(cannot + library::Reason(e) + QLatin1Char('.') + nothing);
-    }
+    });
+    return plan;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+class Library;
+
 // What becomes of a number that the library already holds or that the input repeats.
 enum class NumberClash {
     Refuse, // nothing is written
@@ -35,6 +37,7 @@ struct ImportedTemplate {
 // none when anything fails (the source's failures too). Number clashes are
 // found inside that transaction, from the source's numbers, before the first
 // template is taken from it, so no other program can take a number between
-// the test and the write. One template is in memory at a time.
-std::vector<ImportedTemplate> ImportTemplates(const QString& libraryPath, TemplateSource& templates,
+// the test and the write. One template is in memory at a time. The library's
+// list is read anew afterwards.
+std::vector<ImportedTemplate> ImportTemplates(Library& library, TemplateSource& templates,
                                               const ImportOptions& options);

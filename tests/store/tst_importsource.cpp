@@ -1,6 +1,7 @@
 // An import pulls its templates from a source: clashes are judged from the numbers before any template is
 // taken, each template is taken once in order, and a source that fails half way leaves the library as it was.
 #include "store/Failure.h"
+#include "store/Library.h"
 #include "store/Transfer.h"
 #include "tests/common/LibraryProbe.h"
 #include "tests/common/TestLibrary.h"
@@ -58,6 +59,7 @@ private slots:
     void numbersAreJudgedBeforeAnyTemplateIsTaken_data();
     void numbersAreJudgedBeforeAnyTemplateIsTaken();
     void aSourceFailingHalfWayWritesNothing();
+    void theListFollowsAnImport();
 };
 
 void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken_data()
@@ -98,8 +100,9 @@ void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken()
     options.clash = NumberClash(clash);
     QString message;
     std::vector<ImportedTemplate> imported;
+    Library libraryOf(library.Path());
     try {
-        imported = ImportTemplates(library.Path(), source, options);
+        imported = ImportTemplates(libraryOf, source, options);
     } catch (const Failure& f) {
         message = f.Message();
     }
@@ -123,8 +126,10 @@ void TestImportSource::aSourceFailingHalfWayWritesNothing()
     library.Create({{1, "One", "1"}});
     const QByteArray before = TestLibrary::FileBytes(library.Path());
     FakeSource source({10, 11, 12, 13, 14}, 3);
+    Library libraryOf(library.Path());
+    const auto list = libraryOf.Current();
     try {
-        ImportTemplates(library.Path(), source, {});
+        ImportTemplates(libraryOf, source, {});
         QFAIL("the import went through");
     } catch (const Failure& f) {
         QCOMPARE(f.Message(), QStringLiteral("entry 4 cannot be read now."));
@@ -132,6 +137,25 @@ void TestImportSource::aSourceFailingHalfWayWritesNothing()
     QCOMPARE(source.taken, qint64(4));
     QCOMPARE(TestLibrary::FileBytes(library.Path()), before);
     QCOMPARE(probe::Entries(library.Dir()), QStringList{"Tessary.mdb"}); // no journal left
+    QVERIFY(!libraryOf.Outdated(*list)); // nothing to read again
+}
+
+// The program's own import moves no mark of other programs' writes, yet the
+// list in memory must show its rows.
+void TestImportSource::theListFollowsAnImport()
+{
+    TestLibrary library;
+    library.Create({{1, "One", "1"}});
+    Library libraryOf(library.Path());
+    const auto before = libraryOf.Current();
+    FakeSource source({std::nullopt, 7});
+    ImportTemplates(libraryOf, source, {});
+    QVERIFY(libraryOf.Outdated(*before));
+    const auto after = libraryOf.Current();
+    QCOMPARE(after->Count(), 3);
+    QCOMPARE(after->Number(1), 2);
+    QCOMPARE(after->Number(2), 7);
+    QVERIFY(!libraryOf.Outdated(*after));
 }
 
 QTEST_GUILESS_MAIN(TestImportSource)
