@@ -395,7 +395,7 @@ Storage::Written SqliteStorage::Write(const QString& purpose, std::optional<Mark
     }
 }
 
-void SqliteStorage::ExpectUnchanged(const StoredRow& shown, bool shownHasText, const QString& purpose)
+void SqliteStorage::ExpectUnchanged(const StoredRow& shown, bool shownHasText, const QString& cannot)
 {
     const Query query =
         Prepare(mDb->getHandle(), "SELECT Template_Number, Description, Template FROM Kovell WHERE UID = ?");
@@ -407,7 +407,6 @@ void SqliteStorage::ExpectUnchanged(const StoredRow& shown, bool shownHasText, c
         same = WholeValue(query.get(), 0) == qint64(shown.number) && Stored(query.get(), 1) == shown.description
             && (!shownHasText || Stored(query.get(), 2) == shown.text);
     }
-    const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath);
     if (rows == 0)
         throw Failure(cannot + QStringLiteral("another program deleted it since it was shown."),
                       Failure::Kind::Deleted);
@@ -484,7 +483,7 @@ Storage::Written SqliteStorage::Update(const StoredRow& shown, bool shownHasText
 {
     const QString purpose = QStringLiteral("change template number %1").arg(shown.number);
     return Write(purpose, since, [&] {
-        ExpectUnchanged(shown, shownHasText, purpose);
+        ExpectUnchanged(shown, shownHasText, QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath));
         // A template keeps its own number even where another program gave it to a second row too.
         if (number != shown.number)
             ExpectNumberFree(number, shown.uid, purpose);
@@ -503,7 +502,7 @@ Storage::Written SqliteStorage::Delete(const StoredRow& shown, bool shownHasText
 {
     const QString purpose = QStringLiteral("delete template number %1").arg(shown.number);
     return Write(purpose, since, [&] {
-        ExpectUnchanged(shown, shownHasText, purpose);
+        ExpectUnchanged(shown, shownHasText, QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath));
         const Query del = Prepare(mDb->getHandle(), "DELETE FROM Kovell WHERE UID = ?");
         sqlite3_bind_int(del.get(), 1, shown.uid);
         Step(del.get());
@@ -606,6 +605,25 @@ public:
             BindStored(q, 2, text);
             sqlite3_bind_int(q, 3, uid);
             Step(q);
+        });
+    }
+
+    void Delete(const StoredRow& shown, bool shownHasText) override
+    {
+        Guard([&] {
+            // The template is named: a batch writes many.
+            QString cannot = mCannot;
+            if (cannot.endsWith(QStringLiteral(": ")))
+                cannot.chop(2);
+            try {
+                mStorage.ExpectUnchanged(shown, shownHasText,
+                                         cannot + QStringLiteral(" (template number %1): ").arg(shown.number));
+            } catch (const Failure& f) {
+                throw Failure(f.Message() + QStringLiteral(" Nothing was written."), f.WhatKind());
+            }
+            const Query del = Prepare(Db(), "DELETE FROM Kovell WHERE UID = ?");
+            sqlite3_bind_int(del.get(), 1, shown.uid);
+            Step(del.get());
         });
     }
 

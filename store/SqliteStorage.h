@@ -53,8 +53,9 @@ private:
     // Runs one write in a transaction that holds the library against other
     // writers from its first statement, on the file that was opened.
     Written Write(const QString& purpose, std::optional<Mark> since, const std::function<qint32()>& work);
-    // Fails unless the row with the shown UID still holds the shown values.
-    void ExpectUnchanged(const StoredRow& shown, bool shownHasText, const QString& purpose);
+    // Fails unless the row with the shown UID still holds the shown values;
+    // cannot begins the message.
+    void ExpectUnchanged(const StoredRow& shown, bool shownHasText, const QString& cannot);
     // Fails with Kind::NumberTaken when a row other than exceptUid has the number.
     void ExpectNumberFree(qint32 number, std::optional<qint32> exceptUid, const QString& purpose);
     // Why a row that cannot be read was refused, naming the row.

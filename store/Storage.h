@@ -123,6 +123,9 @@ public:
                               std::optional<qint32> uid) = 0;
         // New texts for the row with the UID; its number stays.
         virtual void Replace(qint32 uid, const StoredText& description, const StoredText& text) = 0;
+        // Removes the row the user was shown, while it still holds exactly that
+        // (its text only when shownHasText); fails as Storage::Delete does.
+        virtual void Delete(const StoredRow& shown, bool shownHasText) = 0;
         virtual void Commit() = 0;
     };
     // cannot: the start of every message, e.g. "Cannot import the templates into the library X: ".

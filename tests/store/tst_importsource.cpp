@@ -60,6 +60,7 @@ private slots:
     void numbersAreJudgedBeforeAnyTemplateIsTaken();
     void aSourceFailingHalfWayWritesNothing();
     void theListFollowsAnImport();
+    void aBatchDeletesOnlyRowsAsShown();
 };
 
 void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken_data()
@@ -156,6 +157,40 @@ void TestImportSource::theListFollowsAnImport()
     QCOMPARE(after->Number(1), 2);
     QCOMPARE(after->Number(2), 7);
     QVERIFY(!libraryOf.Outdated(*after));
+}
+
+void TestImportSource::aBatchDeletesOnlyRowsAsShown()
+{
+    TestLibrary library;
+    library.Create({{1, "One", "1"}, {2, "Two", "2"}, {3, "Three", "3"}});
+    Library libraryOf(library.Path());
+    const auto list = libraryOf.Current();
+    std::vector<StoredRow> shown;
+    for (int position = 0; position < list->Count(); ++position)
+        shown.push_back(*libraryOf.RowAt(*list, position));
+    probe::Exec(library.Path(), {"UPDATE Kovell SET Template = 'two' WHERE Template_Number = 2"});
+    const QByteArray before = TestLibrary::FileBytes(library.Path());
+    const QString cannot = QStringLiteral("Cannot delete the templates from the library %1: ").arg(library.Path());
+    try {
+        libraryOf.WriteBatch(cannot, [&](Storage::Batch& batch) {
+            batch.Delete(shown[0], true);
+            batch.Delete(shown[1], true);
+        });
+        QFAIL("a changed template was deleted");
+    } catch (const Failure& f) {
+        QCOMPARE(f.WhatKind(), Failure::Kind::Changed);
+        QCOMPARE(f.Message(),
+                 QStringLiteral("Cannot delete the templates from the library %1 (template number 2): "
+                                "another program changed it since it was shown. Nothing was written.")
+                     .arg(library.Path()));
+    }
+    QCOMPARE(TestLibrary::FileBytes(library.Path()), before);
+    // Its description alone is as shown: without its text, the row counts as unchanged.
+    libraryOf.WriteBatch(cannot, [&](Storage::Batch& batch) {
+        batch.Delete(shown[1], false);
+        batch.Delete(shown[2], true);
+    });
+    QCOMPARE(Numbers(library.Path()), QList<qint64>{1});
 }
 
 QTEST_GUILESS_MAIN(TestImportSource)
