@@ -5,6 +5,14 @@
 #include <QString>
 #include <memory>
 
-// The engine for a library's location: a library file's path. Opens it; fails
-// with a message naming the location.
+// The engine for a library's location: a PostgreSQL server for a
+// postgresql:// address, otherwise the library file at that path. Opens it;
+// fails with a message naming the location.
 std::unique_ptr<Storage> OpenStorage(const QString& location);
+
+// Whether a location names a library on a server rather than a file.
+bool IsServerLocation(const QString& location);
+
+// Makes a new, empty library at location: a file, or the tables in a
+// server's database. Refuses a location that holds one already.
+void CreateLibraryAt(const QString& location);

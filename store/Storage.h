@@ -55,9 +55,10 @@ public:
     virtual bool Replaced() = 0;
 
     // A read of every template's number and description in number order, as
-    // one state, in parts: the library is held (other programs' writes wait)
-    // from the first part to the last, and the storage may answer other reads
-    // meanwhile, which see the same state. Writes must wait for its end.
+    // one state, in parts: from the first part to the last the storage sees
+    // the library as it was at the start (a file is held, so other programs'
+    // writes wait; a server keeps the state for the reader), and it may answer
+    // other reads meanwhile, which see the same state. Writes must wait for its end.
     class ListReading
     {
     public:
@@ -130,4 +131,10 @@ public:
     };
     // cannot: the start of every message, e.g. "Cannot import the templates into the library X: ".
     virtual std::unique_ptr<Batch> StartBatch(const QString& cannot) = 0;
+
+    // A socket that becomes readable when another program may have written
+    // (a server's notification), -1 when the engine has none; and taking what
+    // arrived on it, true when something did.
+    virtual int WakeSocket() { return -1; }
+    virtual bool TakeWakes() { return false; }
 };

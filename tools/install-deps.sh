@@ -11,6 +11,7 @@ build=(
   qt6-base-dev libgl-dev qt6-qpa-plugins
   libsqlitecpp-dev libsqlite3-dev
   libglib2.0-dev
+  libpq-dev # the client library of a server library
   fonts-liberation2 # the face the windows are laid out for
 )
 tests=(
@@ -18,6 +19,7 @@ tests=(
   dpkg-dev file lintian desktop-file-utils appstream # cpack's .deb and its checks
   sqlite3 libbenchmark-dev
   clang-format # the code's layout is checked
+  postgresql # a private server the tests start, for the server engine's tests
   locales # the sources of the locale the number text test makes with localedef
 )
 
