@@ -58,6 +58,11 @@ public:
     void Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
                 const StoredText& text);
     void Delete(const StoredRow& shown, bool shownHasText);
+    // A socket that becomes readable when another program may have written
+    // (-1 for none, or before the library is opened), and taking what arrived.
+    int WakeSocket() const { return mEngine ? mEngine->WakeSocket() : -1; }
+    bool TakeWakes() { return mEngine && mEngine->TakeWakes(); }
+
     // Many writes in one transaction (see Storage::Batch): write runs them, and
     // they are kept when it returns. The list is read anew afterwards.
     void WriteBatch(const QString& cannot, const std::function<void(Storage::Batch&)>& write);

@@ -250,9 +250,22 @@ PgRows PgConnection::Exec(const char* sql, std::initializer_list<PgValue> values
         lengths.push_back(int(v.Data().size()));
         formats.push_back(1);
     }
-    pg_result* result =
-        PQexecParams(mConn, sql, int(types.size()), types.data(), data.data(), lengths.data(), formats.data(), 1);
-    const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    const auto send = [&] {
+        return PQexecParams(mConn, sql, int(types.size()), types.data(), data.data(), lengths.data(), formats.data(),
+                            1);
+    };
+    pg_result* result = send();
+    auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    // A connection the server dropped while idle (a restart, an administrator)
+    // shows only now: outside a transaction the statement is sent once more
+    // on a new one, since nothing of it can have happened.
+    if (status == PGRES_FATAL_ERROR && !mTransaction && PQstatus(mConn) != CONNECTION_OK) {
+        if (result)
+            PQclear(result);
+        Connect(cannot);
+        result = send();
+        status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         Fail(cannot, result);
     mLastState.clear();
