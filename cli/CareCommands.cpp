@@ -4,7 +4,9 @@
 #include "cli/Console.h"
 #include "cli/Progress.h"
 #include "store/Backup.h"
+#include "store/Engines.h"
 #include "store/LibraryCheck.h"
+#include "store/LibraryCopy.h"
 
 #include "store/Failure.h"
 
@@ -21,6 +23,11 @@ int RunBackup(const Invocation& inv)
     if (!into && inv.IsSet(QStringLiteral("keep")))
         return inv.Usage(QStringLiteral("--keep goes with --into FOLDER"));
 
+    if (IsServerLocation(inv.library))
+        throw Failure(QStringLiteral("Cannot back up the library %1 here: a library on a server is backed up with the "
+                                     "server's own tools (pg_dump, see the README); tessary-cli copy makes a library "
+                                     "file of its templates.")
+                          .arg(inv.library));
     Progress progress(QStringLiteral("backup"));
     QString made;
     if (into) {
@@ -56,4 +63,13 @@ int RunCheck(const Invocation& inv)
                          .arg(findings.size())
                          .arg(findings.size() == 1 ? "" : "s"));
     return exitcode::Refused;
+}
+
+int RunCopy(const Invocation& inv)
+{
+    Progress progress(QStringLiteral("copy"));
+    const qint64 copied = CopyLibrary(inv.arguments.at(0), inv.arguments.at(1), progress.Reporter());
+    progress.Finish();
+    console::OutLine(QStringLiteral("%1 template%2 copied.").arg(copied).arg(copied == 1 ? "" : "s"));
+    return exitcode::Done;
 }

@@ -31,8 +31,9 @@ QCommandLineOption LibraryOption()
 {
     return QCommandLineOption(
         {QStringLiteral("l"), QStringLiteral("library")},
-        QStringLiteral("The template library to work on (default: %1).").arg(DefaultLibraryShown()),
-        QStringLiteral("FILE"));
+        QStringLiteral("The template library to work on: a file, or a server address postgresql://... (default: %1).")
+            .arg(DefaultLibraryShown()),
+        QStringLiteral("LIBRARY"));
 }
 
 QCommandLineOption HelpOption()
@@ -68,15 +69,18 @@ QString HelpText(const QCommandLineParser& parser)
 QString ProgramHelp()
 {
     QString text = QStringLiteral(
-        "Usage: tessary-cli [--library FILE] COMMAND [OPTIONS] [ARGUMENTS]\n\n"
+        "Usage: tessary-cli [--library LIBRARY] COMMAND [OPTIONS] [ARGUMENTS]\n\n"
         "Works on a Tessary template library from the command line, by the same rules as Tessary's windows.\n"
-        "The library is Tessary.mdb in the program's folder, or the file given with --library.\n\n"
+        "The library is Tessary.mdb in the program's folder, or the file or server address given with --library.\n"
+        "A server address is a PostgreSQL connection URI, postgresql://[user@]host[:port]/database, without a\n"
+        "password: the password goes in ~/.pgpass or PGPASSWORD.\n\n"
         "Commands:\n");
     for (const Command& c : Commands())
         text += QStringLiteral("  %1 %2\n").arg((c.name + QLatin1Char(' ') + c.syntax).leftJustified(16), c.summary);
     text += QStringLiteral(
                 "\nOptions:\n"
-                "  -l, --library FILE  The template library to work on (default: %1).\n"
+                "  -l, --library LIBRARY  The template library to work on: a file or a server address\n"
+                "                      (default: %1).\n"
                 "  -h, --help          Show this help, or a command's help after the command.\n"
                 "  --version           Show the program's version.\n\n"
                 "Run 'tessary-cli COMMAND --help' for a command's options.\n"
@@ -159,7 +163,7 @@ int Run(const QStringList& arguments)
             QStringLiteral("too many arguments: %1").arg(invocation.arguments.join(QLatin1Char(' '))));
     invocation.library = parser.isSet(library) ? parser.value(library) : LibraryPath();
     if (invocation.library.isEmpty())
-        return invocation.Usage(QStringLiteral("--library needs a file name"));
+        return invocation.Usage(QStringLiteral("--library needs a file name or a server address"));
     return command->run(invocation);
 }
 

@@ -53,3 +53,4 @@ int RunImport(const Invocation&);
 int RunBackup(const Invocation&);
 int RunCheck(const Invocation&);
 int RunCreate(const Invocation&);
+int RunCopy(const Invocation&);

@@ -3,9 +3,9 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "store/CTemplates.h"
+#include "store/Engines.h"
 #include "store/Failure.h"
 #include "store/Library.h"
-#include "store/LibraryFile.h"
 #include "store/Quotes.h"
 #include "store/Transfer.h"
 
@@ -108,6 +108,6 @@ int RunDelete(const Invocation& inv)
 
 int RunCreate(const Invocation& inv)
 {
-    CreateLibrary(inv.library);
+    CreateLibraryAt(inv.library);
     return exitcode::Done;
 }

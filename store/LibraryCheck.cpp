@@ -1,5 +1,7 @@
 #include "store/LibraryCheck.h"
 
+#include "store/Engines.h"
+#include "store/Library.h"
 #include "store/LibraryConnection.h"
 #include "store/Quotes.h"
 
@@ -8,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace {
@@ -119,8 +122,31 @@ QStringList SharedNumbers(SQLite::Database& db)
 
 } // namespace
 
+namespace {
+
+// On a server the table's types keep every row readable and every UID its
+// own; what is left to find are numbers that more than one template has.
+QStringList CheckServerLibrary(const QString& address)
+{
+    std::map<qint32, QStringList> uids;
+    Library(address).ReadList(
+        [&](qint32 uid, qint32 number, QByteArrayView, bool) { uids[number] << QString::number(uid); });
+    QStringList findings;
+    for (const auto& [number, shared] : uids)
+        if (shared.size() > 1)
+            findings << QStringLiteral("%1 templates have the number %2 (UIDs %3); a number must be unique.")
+                            .arg(shared.size())
+                            .arg(number)
+                            .arg(shared.join(QStringLiteral(", ")));
+    return findings;
+}
+
+} // namespace
+
 QStringList CheckLibrary(const QString& path)
 {
+    if (IsServerLocation(path))
+        return CheckServerLibrary(path);
     const auto db = library::Open(path, QStringLiteral("Cannot check the library %1: ").arg(path));
     QStringList findings;
     try {

@@ -129,6 +129,33 @@ void PgStorage::Create(const QString& address)
     });
 }
 
+bool PgStorage::HasLibrary(const QString& address)
+{
+    const QString cannot = QStringLiteral("Cannot open the template library %1: ").arg(address);
+    PgConnection db(address, cannot);
+    return !db.Exec(R"(SELECT to_regclass('"Kovell"')::oid::int8)", cannot).IsNull(0, 0);
+}
+
+void PgStorage::RemoveEmpty(const QString& address) noexcept
+{
+    try {
+        const QString cannot = QStringLiteral("Cannot remove the template library %1: ").arg(address);
+        PgConnection db(address, cannot);
+        db.Begin("BEGIN", cannot);
+        db.Exec(R"(LOCK TABLE "Kovell" IN ACCESS EXCLUSIVE MODE)", cannot);
+        if (db.Exec(R"(SELECT count(*) FROM "Kovell")", cannot).Int64(0, 0) != 0) {
+            db.Rollback();
+            return;
+        }
+        db.Exec(R"(DROP TABLE "Kovell")", cannot);
+        db.Exec(R"(DROP TABLE "Tessary_State")", cannot);
+        db.Exec(R"(DROP FUNCTION "Tessary_Touched"())", cannot);
+        db.Commit(cannot);
+    } catch (const Failure&) {
+        // Left as made: an empty library, which a second copy takes.
+    }
+}
+
 qint64 PgStorage::Revision(const QString& cannot)
 {
     return mDb->Exec(R"(SELECT "Revision" FROM "Tessary_State")", cannot).Int64(0, 0);

@@ -24,6 +24,11 @@ public:
     // Makes an empty library in the database at address. Refuses a database
     // that holds a table Kovell already.
     static void Create(const QString& address);
+    // Whether the database at address holds a table Kovell.
+    static bool HasLibrary(const QString& address);
+    // Removes the tables Create made, when the table Kovell is empty; for a
+    // copy that failed after it made them. Never fails.
+    static void RemoveEmpty(const QString& address) noexcept;
 
     QString Location() const override { return mAddress; }
     std::optional<Mark> MarkNow() override;
