@@ -241,7 +241,7 @@ void TestCliCommands::helpAndManPageNameEveryCommand()
         names << line.trimmed().section(' ', 0, 0);
     QCOMPARE(names,
              (QStringList{"list", "show", "search", "add", "change", "delete", "export", "import", "backup", "check",
-                          "create"}));
+                          "create", "copy"}));
     for (const QString& name : names) {
         QVERIFY2(man.contains(".B tessary-cli " + name), qPrintable(name));
         const CliResult own = RunCli({name, "--help"});
