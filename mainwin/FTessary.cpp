@@ -112,7 +112,7 @@ void FTessary::InitializeWindow()
     templates->LoadFirst(FirstRows);
     mTemplates = std::move(templates);
     mList.FillGrid();
-    mWatch->WatchFile(mLibrary->Location());
+    mWatch->Watch(mLibrary);
     SelectRow(1);
     mList.ShowSelectedTemplate();
     SelectRow(1);
@@ -159,7 +159,7 @@ void FTessary::Reload()
     mList.FillGrid();
     // Filling the list leaves its last row current; the callers select what they show.
     SelectRow(mUi.grid->Rows() - 1);
-    mWatch->WatchFile(mLibrary->Location());
+    mWatch->Watch(mLibrary);
 }
 
 // ---- following other writers ---------------------------------------------
@@ -179,7 +179,7 @@ FTessary::ShownNow FTessary::ReadLibraryAgain()
         mList.ClearFields();
         throw;
     }
-    mWatch->WatchFile(mLibrary->Location());
+    mWatch->Watch(mLibrary);
     return mList.ShowAgain();
 }
 

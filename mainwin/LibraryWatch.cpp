@@ -1,7 +1,11 @@
 #include "mainwin/LibraryWatch.h"
 
+#include "store/Engines.h"
+#include "store/Library.h"
+
 #include <QEvent>
 #include <QFileSystemWatcher>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,16 +23,44 @@ LibraryWatch::LibraryWatch(QWidget* window, std::function<void()> look)
     , mFiles(new QFileSystemWatcher(this))
 {
     mTimer->setInterval(LookIntervalMs);
-    connect(mTimer, &QTimer::timeout, this, [this] { mLook(); });
+    connect(mTimer, &QTimer::timeout, this, [this] {
+        mLook();
+        FollowSocket();
+    });
     connect(mFiles, &QFileSystemWatcher::fileChanged, this, [this] { mLook(); });
     window->installEventFilter(this);
 }
 
-void LibraryWatch::WatchFile(const QString& path)
+void LibraryWatch::Watch(const std::shared_ptr<Library>& library)
 {
+    mLibrary = library;
     // A file replaced by a rename is no longer watched: the new one is.
-    if (!mFiles->files().contains(path))
-        mFiles->addPath(path);
+    if (!IsServerLocation(library->Location()) && !mFiles->files().contains(library->Location()))
+        mFiles->addPath(library->Location());
+    FollowSocket();
+}
+
+void LibraryWatch::FollowSocket()
+{
+    // A server's connection made anew has a socket of its own.
+    const auto library = mLibrary.lock();
+    const int socket = library ? library->WakeSocket() : -1;
+    if (mServer && mServer->socket() == socket)
+        return;
+    delete mServer;
+    mServer = nullptr;
+    if (socket < 0)
+        return;
+    mServer = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(mServer, &QSocketNotifier::activated, this, [this] {
+        // Taken at once, or the notifier fires again and again; looked at
+        // only when something arrived.
+        const auto library = mLibrary.lock();
+        const bool wrote = library && library->TakeWakes();
+        FollowSocket();
+        if (wrote)
+            mLook();
+    });
 }
 
 bool LibraryWatch::eventFilter(QObject* watched, QEvent* event)
