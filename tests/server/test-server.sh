@@ -4,6 +4,8 @@
 # and removed again afterwards.
 #   test-server.sh start STATE   starts it; STATE gets its address and folder
 #   test-server.sh stop STATE    stops it and removes its folder
+# The tests' server skips the disk's flushes; with DURABLE=1 it flushes as a
+# server in use does (for the benchmarks).
 # The server refuses to run as root, so as root it runs as the user nobody.
 set -euo pipefail
 action=$1 state=$2
@@ -36,9 +38,10 @@ start)
   cd "$dir"
   "${as_server[@]}" "$bin/initdb" -D "$dir/data" -U tessary -A trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; exit 1; }
-  # Durability is not what these tests look at; speed is welcome.
-  if ! "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-c listen_addresses= -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off" start >/dev/null; then
+  # Durability is not what the tests look at; speed is welcome.
+  options="-c listen_addresses= -k $dir"
+  [ "${DURABLE:-0}" = 1 ] || options="$options -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  if ! "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$options" start >/dev/null; then
     cat "$dir/server.log" >&2
     exit 1
   fi
