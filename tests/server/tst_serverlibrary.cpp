@@ -34,6 +34,7 @@ private slots:
     void refusedAddresses_data();
     void refusedAddresses();
     void missingRightsAreNamed();
+    void aWriterNeedsNoMoreThanItsGrants();
     void aDroppedConnectionIsMadeAgain();
     void createRefusesADatabaseWithALibrary();
     void uidsStayWithin32Bits();
@@ -84,6 +85,23 @@ void TestServerLibrary::missingRightsAreNamed()
     const QString message = MessageOf([&] { library.Insert(2, Text("Two"), Text("2")); });
     QVERIFY2(message.contains(QLatin1String("the user has no right to do this")), qPrintable(message));
     QCOMPARE(db.Value(R"(SELECT count(*) FROM "Kovell")"), QStringLiteral("1"));
+}
+
+// The rights the README's setup grants a user are enough for every write.
+void TestServerLibrary::aWriterNeedsNoMoreThanItsGrants()
+{
+    TestDatabase db;
+    const QString writer = QStringLiteral("writer_%1").arg(QCoreApplication::applicationPid());
+    db.Exec({QStringLiteral("CREATE ROLE %1 LOGIN").arg(writer),
+             QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Kovell" TO %1)").arg(writer),
+             QStringLiteral(R"(GRANT SELECT ON "Tessary_State" TO %1)").arg(writer),
+             QStringLiteral(R"(GRANT USAGE ON SEQUENCE "Kovell_UID_seq" TO %1)").arg(writer)});
+    Library library(db.AddressAs(writer));
+    library.Insert(1, Text("One"), Text("1"));
+    const auto row = library.RowAt(*library.Current(), 0);
+    library.Update(*row, true, 2, Text("Two"), Text("2"));
+    library.Delete(*library.RowAt(*library.Current(), 0), true);
+    QCOMPARE(library.Current()->Count(), 0);
 }
 
 void TestServerLibrary::aDroppedConnectionIsMadeAgain()
