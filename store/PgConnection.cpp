@@ -3,6 +3,7 @@
 #include "store/Failure.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QtEndian>
 #include <libpq-fe.h>
 
@@ -157,7 +158,7 @@ PgConnection::~PgConnection()
         PQfinish(mConn);
 }
 
-void PgConnection::Connect(const QString& cannot)
+void PgConnection::Connect(const QString& cannot, const char* timeoutSeconds)
 {
     if (mConn) {
         PQfinish(mConn);
@@ -169,7 +170,7 @@ void PgConnection::Connect(const QString& cannot)
         program = "Tessary";
     // The address comes last, so what it says about a timeout wins.
     const char* keys[] = {"connect_timeout", "application_name", "client_encoding", "dbname", nullptr};
-    const char* values[] = {"10", program.constData(), "UTF8", address.constData(), nullptr};
+    const char* values[] = {timeoutSeconds, program.constData(), "UTF8", address.constData(), nullptr};
     mConn = PQconnectdbParams(keys, values, 1);
     if (!mConn)
         throw Failure(cannot + QStringLiteral("there is not enough memory for a connection to the server."));
@@ -298,6 +299,27 @@ void PgConnection::Fail(const QString& cannot, pg_result* result)
     else
         reason = said;
     throw Failure(cannot + reason + QLatin1Char('.'));
+}
+
+bool PgConnection::Connected() const { return mConn && PQstatus(mConn) == CONNECTION_OK; }
+
+bool PgConnection::ConnectedOrQuickly() noexcept
+{
+    if (Connected())
+        return true;
+    // A server that does not answer would hold every look up for the whole
+    // timeout; a user's own step waits for it, a look tries now and then.
+    constexpr qint64 EveryMs = 10000;
+    const qint64 now = QDeadlineTimer::current().deadline();
+    if (mLastQuickTry != 0 && now - mLastQuickTry < EveryMs)
+        return false;
+    mLastQuickTry = now;
+    try {
+        Connect(QString(), "2");
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 int PgConnection::Socket() const { return mConn && PQstatus(mConn) == CONNECTION_OK ? PQsocket(mConn) : -1; }

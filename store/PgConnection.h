@@ -85,6 +85,13 @@ public:
     // Asks the server for the notifications of a channel, now and after every reconnection.
     void Listen(const QByteArray& channel, const QString& cannot);
 
+    // Whether the connection stands, as far as it is known without asking the server.
+    bool Connected() const;
+    // For looks that must not hold the program up: when the connection is gone,
+    // makes it again with a short timeout, at most once every few seconds.
+    // Never fails: false when there is no connection.
+    bool ConnectedOrQuickly() noexcept;
+
     // The socket on which notifications arrive, -1 when there is no connection.
     int Socket() const;
     // Takes the notifications that arrived; true when there were any.
@@ -96,12 +103,13 @@ public:
     QByteArray QuotedIdentifier(const QString& name) const;
 
 private:
-    void Connect(const QString& cannot);
+    void Connect(const QString& cannot, const char* timeoutSeconds = "10");
     [[noreturn]] void Fail(const QString& cannot, pg_result* result);
 
     QString mAddress;
     pg_conn* mConn = nullptr;
     bool mTransaction = false;
+    qint64 mLastQuickTry = 0; // when ConnectedOrQuickly last tried, in ms of the monotonic clock
     QByteArray mChannel; // the channel listened to, empty for none
     QString mLastState;
 };

@@ -165,6 +165,8 @@ std::optional<Storage::Mark> PgStorage::MarkNow()
 {
     // Reading the count never waits for a writer; a server that does not
     // answer leaves it unknown, and a later look finds it.
+    if (!mDb->InTransaction() && !mDb->ConnectedOrQuickly())
+        return std::nullopt;
     try {
         return Revision(ReadCannot(mAddress)) - mOwnWrites;
     } catch (const Failure&) {
@@ -175,6 +177,8 @@ std::optional<Storage::Mark> PgStorage::MarkNow()
 bool PgStorage::Replaced()
 {
     // A table dropped and made again is another library, whatever its rows.
+    if (!mDb->InTransaction() && !mDb->ConnectedOrQuickly())
+        return false;
     try {
         const PgRows table = mDb->Exec(R"(SELECT to_regclass('"Kovell"')::oid::int8)", ReadCannot(mAddress));
         return table.IsNull(0, 0) || table.Int64(0, 0) != mTable;
