@@ -175,7 +175,8 @@ void AppendListLine(QByteArray& out, qint32 number, QByteArrayView stored)
     to += digitCount;
     *to++ = '\t';
     if (markers == 0) {
-        std::memcpy(to, stored.data(), size_t(size));
+        if (size > 0) // an empty view may carry no pointer at all
+            std::memcpy(to, stored.data(), size_t(size));
         to += size;
     } else {
         for (qsizetype from = 0; from < size;) {
