@@ -6,6 +6,8 @@ namespace {
 
 QCommandLineOption Json(const QString& what) { return QCommandLineOption(QStringLiteral("json"), what); }
 
+QCommandLineOption JsonLines(const QString& what) { return QCommandLineOption(QStringLiteral("jsonl"), what); }
+
 QCommandLineOption Expect(const QString& what)
 {
     return QCommandLineOption(QStringLiteral("expect"), what, QStringLiteral("REVISION"));
@@ -105,6 +107,53 @@ std::vector<Command> MakeCommands()
          1,
          RunDelete});
     commands.push_back(
+        {QStringLiteral("history"),
+         QStringLiteral("NUMBER"),
+         QStringLiteral("List the earlier versions of a template, newest first."),
+         QStringLiteral("Lists the versions of the template now numbered NUMBER that writes of Tessary and tessary-cli "
+                        "replaced, newest first, one a line: the version's id, the time (UTC), the program that "
+                        "replaced it, whether it was changed or deleted, its number then and its description. A "
+                        "template keeps its history when its number changes. Writes of other programs are not "
+                        "recorded. restore NUMBER --version ID brings a version back."),
+         {Json(QStringLiteral("A JSON list instead, one version a line: version, time, program, was, number, "
+                              "description and template (the text as an export writes it).")),
+          JsonLines(QStringLiteral("The same objects one a line, without the list around them.")),
+          Expect(QStringLiteral("Of several templates with this number, the one with this revision."))},
+         1,
+         1,
+         RunHistory});
+    commands.push_back(
+        {QStringLiteral("deleted"),
+         QString(),
+         QStringLiteral("List the deleted templates, most recently deleted first."),
+         QStringLiteral("Lists the templates that writes of Tessary and tessary-cli deleted and the history still "
+                        "keeps, the most recently deleted first, as history lists versions: the id of the version "
+                        "the deletion kept, the time it was deleted, the program, its number and its description. "
+                        "restore NUMBER brings one back."),
+         {Json(QStringLiteral("A JSON list instead, as history --json gives it.")),
+          JsonLines(QStringLiteral("The same objects one a line, without the list around them."))},
+         0,
+         0,
+         RunDeleted});
+    commands.push_back(
+        {QStringLiteral("restore"),
+         QStringLiteral("NUMBER"),
+         QStringLiteral("Bring back an earlier version of a template, or a deleted template."),
+         QStringLiteral("With a template numbered NUMBER in the library: gives it the description and text of its "
+                        "version ID (--version, from history), byte for byte, as a change does: refused when "
+                        "another program changed it since it was read; its number stays. Without one: brings back "
+                        "the most recently deleted template that had the number (or the one --version names, from "
+                        "deleted), exactly as it was, under its old UID when no template has it, and under NUMBER or "
+                        "the number --number gives, which must be free. Writes the template's number."),
+         {QCommandLineOption(QStringLiteral("version"), QStringLiteral("The version to bring back."),
+                             QStringLiteral("ID")),
+          QCommandLineOption(QStringLiteral("number"),
+                             QStringLiteral("A deleted template comes back under this number."), QStringLiteral("N")),
+          Expect(QStringLiteral("Restore the template only while it still has this revision."))},
+         1,
+         1,
+         RunRestore});
+    commands.push_back(
         {QStringLiteral("export"),
          QStringLiteral("TARGET"),
          QStringLiteral("Write every template to a JSON file or a folder."),
@@ -156,6 +205,22 @@ std::vector<Command> MakeCommands()
          0,
          1,
          RunBackup});
+    commands.push_back(
+        {QStringLiteral("purge"),
+         QString(),
+         QStringLiteral("Remove what the history no longer needs to keep."),
+         QStringLiteral("Removes from the history what its retention no longer keeps: a version older than the days "
+                        "kept (90 by default) once at least the newest versions kept of its template (10) are "
+                        "younger, and a template deleted longer ago than the days kept for deleted templates (90). "
+                        "The settings file (Tessary.conf) may set other figures. Tessary and tessary-cli do the same "
+                        "by themselves at most once a day, after a write. With --older-than, every version and "
+                        "deleted template older than DAYS days goes, however few are left. Writes how many went."),
+         {QCommandLineOption(QStringLiteral("older-than"),
+                             QStringLiteral("Remove everything the history keeps that is older than DAYS days."),
+                             QStringLiteral("DAYS"))},
+         0,
+         0,
+         RunPurge});
     commands.push_back(
         {QStringLiteral("check"),
          QString(),

@@ -365,3 +365,11 @@ void CTemplates::UpdateTemplate(const CTemplate& shown, const QString& numberTex
     Session()->Update(row, withText, number, ToWrite(description, &shown.Description(), &row.description),
                       withText ? ToWrite(text, &shown.Template(), &row.text) : ToWrite(text, nullptr, nullptr));
 }
+
+void CTemplates::RestoreTexts(const CTemplate& shown, const StoredText& description, const StoredText& text)
+{
+    if (!mList)
+        throw Failure(QStringLiteral("Cannot change the template: the template library has not been loaded."));
+    const bool withText = TextKnown(shown);
+    Session()->Update(RowOf(shown, withText), withText, shown.Number(), description, text);
+}

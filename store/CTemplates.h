@@ -133,6 +133,9 @@ public:
     void Remove(const CTemplate& shown);
     void UpdateTemplate(const CTemplate& shown, const QString& numberText, const QString& description,
                         const QString& text);
+    // The same change with the texts given exactly as they are to be stored (an
+    // earlier version from the history), byte for byte; the number stays.
+    void RestoreTexts(const CTemplate& shown, const StoredText& description, const StoredText& text);
 
     const QString& LibraryFile() const;
     // The library this collection stands on (made at the first Load when none was given).

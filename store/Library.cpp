@@ -1,7 +1,10 @@
 #include "store/Library.h"
 
+#include "store/CareSettings.h"
 #include "store/Engines.h"
 #include "store/Failure.h"
+
+#include <QCoreApplication>
 
 Library::Library(QString location)
     : mLocation(std::move(location))
@@ -12,9 +15,24 @@ Library::~Library() = default;
 
 Storage& Library::Engine()
 {
-    if (!mEngine)
+    if (!mEngine) {
         mEngine = OpenStorage(mLocation);
+        mEngine->SetProgram(mProgram.isEmpty() ? QCoreApplication::applicationName() : mProgram);
+    }
     return *mEngine;
+}
+
+void Library::SetProgram(const QString& name)
+{
+    mProgram = name;
+    if (mEngine)
+        mEngine->SetProgram(name);
+}
+
+void Library::Forget()
+{
+    mUndo.Clear();
+    mNextPruneLook = QDateTime();
 }
 
 std::optional<Storage::Mark> Library::ListMark() const
@@ -36,6 +54,7 @@ std::shared_ptr<const Snapshot> Library::Current()
     if (mEngine && mEngine->Replaced()) {
         Drop();
         mEngine.reset();
+        Forget();
     }
     if (mReading) {
         FinishReading();
@@ -55,6 +74,7 @@ std::shared_ptr<const Snapshot> Library::Begin(int firstRows)
     if (mEngine && mEngine->Replaced()) {
         Drop();
         mEngine.reset();
+        Forget();
     }
     if (mReading || (mCurrent && mEngine && mEngine->MarkNow() == mCurrent->Mark()))
         return mCurrent;
@@ -164,6 +184,7 @@ Storage::Written Library::Writing(const std::function<Storage::Written(Storage&)
         if (f.WhatKind() == Failure::Kind::Replaced) {
             mEngine.reset();
             mCurrent.reset();
+            Forget();
         }
         throw;
     }
@@ -184,12 +205,45 @@ void Library::Follow(const Storage::Written& written,
         mOwnWrites.pop_front();
 }
 
+void Library::Record(UndoStack::Step step)
+{
+    if (mKeepUndo)
+        mUndo.Push(std::move(step));
+    PruneWhenDue();
+}
+
+void Library::PruneWhenDue()
+{
+    // Asked of the engine at most once an hour, pruned at most once a day: a
+    // write pays for it only when it is due.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (mNextPruneLook.isValid() && now < mNextPruneLook)
+        return;
+    mNextPruneLook = now.addSecs(3600);
+    try {
+        const auto last = Engine().LastPruned();
+        if (!last || (last->isValid() && last->addDays(1) > now && *last <= now))
+            return;
+        Engine().Prune(mRetention ? *mRetention : RetentionSetting(), now);
+    } catch (const Failure&) {
+        // The write went through; pruning is tried again after a later write.
+    }
+}
+
 qint32 Library::Insert(qint32 number, const StoredText& description, const StoredText& text)
 {
     const auto written = Writing([&](Storage& e) { return e.Insert(number, description, text, ListMark()); });
     Follow(written, [&](const Snapshot& list, quint64 serial) {
         return list.WithRow(written.uid, number, description.bytes, description.blob, serial);
     });
+    UndoStack::Step step;
+    if (mKeepUndo) {
+        UndoStack::Entry added{UndoStack::Entry::Was::Added, written.uid, number, 0, {}};
+        added.digest = UndoStack::Digest({written.uid, number, description, text});
+        step.entries.push_back(added);
+        step.description = description.bytes;
+    }
+    Record(std::move(step));
     return written.uid;
 }
 
@@ -201,23 +255,152 @@ void Library::Update(const StoredRow& shown, bool shownHasText, qint32 number, c
     Follow(written, [&](const Snapshot& list, quint64 serial) {
         return list.WithRow(shown.uid, number, description.bytes, description.blob, serial);
     });
+    UndoStack::Step step;
+    if (mKeepUndo) {
+        UndoStack::Entry changed{UndoStack::Entry::Was::Changed, shown.uid, number, written.kept, {}};
+        changed.digest = UndoStack::Digest({shown.uid, number, description, text});
+        step.entries.push_back(changed);
+        step.description = description.bytes;
+    }
+    Record(std::move(step));
 }
 
 void Library::Delete(const StoredRow& shown, bool shownHasText)
 {
     const auto written = Writing([&](Storage& e) { return e.Delete(shown, shownHasText, ListMark()); });
     Follow(written, [&](const Snapshot& list, quint64 serial) { return list.WithoutRow(shown.uid, serial); });
+    UndoStack::Step step;
+    if (mKeepUndo) {
+        step.entries.push_back({UndoStack::Entry::Was::Deleted, shown.uid, shown.number, written.kept, {}});
+        step.description = shown.description.bytes;
+    }
+    Record(std::move(step));
 }
 
-void Library::WriteBatch(const QString& cannot, const std::function<void(Storage::Batch&)>& write)
+namespace {
+
+// A batch that notes each write as a step of the undo stack notes it.
+class RecordingBatch final : public Storage::Batch
 {
+public:
+    RecordingBatch(Storage::Batch& batch, UndoStack::Step& step)
+        : mBatch(batch)
+        , mStep(step)
+    {
+    }
+    std::vector<std::pair<qint64, qint64>> Numbers() override { return mBatch.Numbers(); }
+    bool UidsUsedUp() override { return mBatch.UidsUsedUp(); }
+    qint32 Insert(qint32 number, const StoredText& description, const StoredText& text,
+                  std::optional<qint32> uid) override
+    {
+        const qint32 made = mBatch.Insert(number, description, text, uid);
+        Note(UndoStack::Entry::Was::Added, made, number, 0, description);
+        mStep.entries.back().digest = UndoStack::Digest({made, number, description, text});
+        return made;
+    }
+    qint64 Replace(qint32 uid, const StoredText& description, const StoredText& text) override
+    {
+        const qint64 kept = mBatch.Replace(uid, description, text);
+        // The number stays as it was: the row says which.
+        const auto row = mBatch.Row(uid);
+        Note(UndoStack::Entry::Was::Changed, uid, row ? row->number : 0, kept, description);
+        if (row)
+            mStep.entries.back().digest = UndoStack::Digest(*row);
+        return kept;
+    }
+    qint64 Delete(const StoredRow& shown, bool shownHasText) override
+    {
+        const qint64 kept = mBatch.Delete(shown, shownHasText);
+        Note(UndoStack::Entry::Was::Deleted, shown.uid, shown.number, kept, shown.description);
+        return kept;
+    }
+    qint64 Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                  const StoredText& text) override
+    {
+        const qint64 kept = mBatch.Update(shown, shownHasText, number, description, text);
+        Note(UndoStack::Entry::Was::Changed, shown.uid, number, kept, description);
+        mStep.entries.back().digest = UndoStack::Digest({shown.uid, number, description, text});
+        return kept;
+    }
+    std::optional<StoredRow> Row(qint32 uid) override { return mBatch.Row(uid); }
+    qint64 CountNumber(qint32 number) override { return mBatch.CountNumber(number); }
+    std::optional<StoredVersion> Version(qint64 id) override { return mBatch.Version(id); }
+    qint32 Restore(qint64 deletion, qint32 number, std::optional<qint32> uid) override
+    {
+        const qint32 made = mBatch.Restore(deletion, number, uid);
+        const auto row = mBatch.Row(made);
+        Note(UndoStack::Entry::Was::Added, made, number, 0, row ? row->description : StoredText());
+        if (row)
+            mStep.entries.back().digest = UndoStack::Digest(*row);
+        return made;
+    }
+    void Commit() override { mBatch.Commit(); }
+
+private:
+    void Note(UndoStack::Entry::Was was, qint32 uid, qint32 number, qint64 kept, const StoredText& description)
+    {
+        mStep.entries.push_back({was, uid, number, kept, {}});
+        // A single write is named by its template.
+        mStep.description = mStep.entries.size() == 1 ? description.bytes : QByteArray();
+    }
+
+    Storage::Batch& mBatch;
+    UndoStack::Step& mStep;
+};
+
+} // namespace
+
+void Library::WriteBatch(const QString& cannot, const std::function<void(Storage::Batch&)>& write, const QString& step,
+                         bool undoable)
+{
+    UndoStack::Step done;
+    done.what = step;
     Writing([&](Storage& e) {
         const auto batch = e.StartBatch(cannot);
-        write(*batch);
+        if (mKeepUndo && undoable) {
+            RecordingBatch recording(*batch, done);
+            write(recording);
+        } else {
+            write(*batch);
+        }
         batch->Commit();
         return Storage::Written{};
     });
     // Its rows are many: the list is read again rather than amended row by row.
     mCurrent.reset();
     mOwnWrites.clear();
+    if (!undoable)
+        done.entries.clear();
+    Record(std::move(done));
+}
+
+void Library::ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink)
+{
+    FinishReading();
+    Engine().ReadHistory(uid, withTexts, sink);
+}
+
+void Library::ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink)
+{
+    FinishReading();
+    Engine().ReadDeleted(withTexts, sink);
+}
+
+std::optional<StoredVersion> Library::ReadVersion(qint64 id)
+{
+    FinishReading();
+    return Engine().ReadVersion(id);
+}
+
+Storage::Pruned Library::Prune(const Retention& keep, const QDateTime& now)
+{
+    FinishReading();
+    const auto pruned = Engine().Prune(keep, now);
+    mNextPruneLook = QDateTime();
+    return pruned;
+}
+
+std::unique_ptr<Storage::FileCopy> Library::StartFileCopy(const QString& destination)
+{
+    return Engine().StartFileCopy(destination);
 }

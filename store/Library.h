@@ -2,6 +2,7 @@
 
 #include "store/Snapshot.h"
 #include "store/Storage.h"
+#include "store/UndoStack.h"
 
 #include <QString>
 #include <deque>
@@ -53,7 +54,9 @@ public:
     void ReadAll(const std::function<void(const StoredRow&)>& sink,
                  const std::function<void(qint64 rows)>& counted = {});
 
-    // The writes of Storage; the list in memory follows each.
+    // The writes of Storage; the list in memory follows each, and each is a
+    // step of the undo stack while it is kept. After a write the history is
+    // pruned, at most once a day.
     qint32 Insert(qint32 number, const StoredText& description, const StoredText& text);
     void Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
                 const StoredText& text);
@@ -64,8 +67,31 @@ public:
     bool TakeWakes() { return mEngine && mEngine->TakeWakes(); }
 
     // Many writes in one transaction (see Storage::Batch): write runs them, and
-    // they are kept when it returns. The list is read anew afterwards.
-    void WriteBatch(const QString& cannot, const std::function<void(Storage::Batch&)>& write);
+    // they are kept when it returns. The list is read anew afterwards. All of
+    // them are one step of the undo stack, named step ("import"), unless
+    // undoable is false (an undo itself).
+    void WriteBatch(const QString& cannot, const std::function<void(Storage::Batch&)>& write,
+                    const QString& step = QString(), bool undoable = true);
+
+    // The history (see Storage).
+    void ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink);
+    void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink);
+    std::optional<StoredVersion> ReadVersion(qint64 id);
+    Storage::Pruned Prune(const Retention& keep, const QDateTime& now);
+    // What the pruning after a write keeps; the settings' (RetentionSetting) unless set.
+    void SetRetention(const Retention& keep) { mRetention = keep; }
+    // The program the history names for this library's writes; the application's name unless set.
+    void SetProgram(const QString& name);
+
+    // The own writes a window can take back, newest last: kept only once asked
+    // for (a window asks; tessary-cli does not). Cleared when the library file
+    // is replaced by another.
+    void KeepUndoSteps(bool keep) { mKeepUndo = keep; }
+    UndoStack& UndoSteps() { return mUndo; }
+
+    // A copy of the library into a new file a few pages at a time, for a
+    // library that is a file (see Storage::StartFileCopy); none for others.
+    std::unique_ptr<Storage::FileCopy> StartFileCopy(const QString& destination);
 
 private:
     Storage& Engine();
@@ -78,6 +104,11 @@ private:
     // The list after a write: amended when nobody else wrote, otherwise read at the next need.
     void Follow(const Storage::Written& written,
                 const std::function<std::shared_ptr<const Snapshot>(const Snapshot&, quint64)>& amend);
+    // After a write: a step for the undo stack, and the history pruned when that is due.
+    void Record(UndoStack::Step step);
+    void PruneWhenDue();
+    // The engine was dropped for another file: its steps are no steps there.
+    void Forget();
 
     QString mLocation;
     std::unique_ptr<Storage> mEngine;
@@ -87,4 +118,9 @@ private:
     std::unique_ptr<Snapshot::Builder> mBuilding;
     // The library's own recent writes: the state each made, and the template it wrote.
     std::deque<std::pair<quint64, qint32>> mOwnWrites;
+    QString mProgram;
+    std::optional<Retention> mRetention;
+    QDateTime mNextPruneLook; // the history is not looked at for pruning before then
+    bool mKeepUndo = false;
+    UndoStack mUndo;
 };

@@ -3,6 +3,7 @@
 #include "store/Failure.h"
 #include "store/LibraryConnection.h"
 #include "store/PgConnection.h"
+#include "store/PgHistory.h"
 
 #include <limits>
 
@@ -125,6 +126,8 @@ void PgStorage::Create(const QString& address)
         db.Exec(R"(CREATE TRIGGER "Kovell_Touched" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "Kovell"
                      FOR EACH STATEMENT EXECUTE FUNCTION "Tessary_Touched"())",
                 cannot);
+        // Made with the library: its users may have no right to make tables.
+        PgHistory::Make(db, cannot);
         db.Commit(cannot);
     });
 }
@@ -150,6 +153,7 @@ void PgStorage::RemoveEmpty(const QString& address) noexcept
         db.Exec(R"(DROP TABLE "Kovell")", cannot);
         db.Exec(R"(DROP TABLE "Tessary_State")", cannot);
         db.Exec(R"(DROP FUNCTION "Tessary_Touched"())", cannot);
+        PgHistory::Drop(db, cannot);
         db.Commit(cannot);
     } catch (const Failure&) {
         // Left as made: an empty library, which a second copy takes.
@@ -314,14 +318,15 @@ void PgStorage::CommitWrite(qint64 before, const QString& cannot)
 }
 
 Storage::Written PgStorage::Write(const QString& purpose, std::optional<Mark> since,
-                                  const std::function<qint32()>& work)
+                                  const std::function<void(Written&, PgHistory&)>& work)
 {
     const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mAddress);
     return Guarded(*mDb, cannot, mAddress, [&] {
         const qint64 before = BeginWrite(cannot);
         Written written;
         written.othersWrote = !since || before - mOwnWrites != *since;
-        written.uid = work();
+        PgHistory history(*mDb, mProgram, QDateTime::currentDateTimeUtc(), cannot);
+        work(written, history);
         CommitWrite(before, cannot);
         return written;
     });
@@ -374,9 +379,10 @@ Storage::Written PgStorage::Insert(qint32 number, const StoredText& description,
 {
     const QString purpose = QStringLiteral("add template number %1").arg(number);
     const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mAddress);
-    return Write(purpose, since, [&] {
+    return Write(purpose, since, [&](Written& written, PgHistory& history) {
         ExpectNumberFree(number, std::nullopt, cannot);
-        return InsertRow(std::nullopt, number, description, text, cannot);
+        written.uid = InsertRow(std::nullopt, number, description, text, cannot);
+        history.Disown(written.uid);
     });
 }
 
@@ -385,17 +391,9 @@ Storage::Written PgStorage::Update(const StoredRow& shown, bool shownHasText, qi
 {
     const QString purpose = QStringLiteral("change template number %1").arg(shown.number);
     const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mAddress);
-    return Write(purpose, since, [&] {
-        ExpectUnchanged(shown, shownHasText, cannot);
-        // A template keeps its own number even where another program gave it to a second row too.
-        if (number != shown.number)
-            ExpectNumberFree(number, shown.uid, cannot);
-        mDb->Exec(R"(UPDATE "Kovell" SET "Template_Number" = $1, "Description" = $2, "Description_Is_Blob" = $3,
-                                         "Template" = $4, "Template_Is_Blob" = $5 WHERE "UID" = $6)",
-                  {PgValue::Int32(number), PgValue::Bytes(description.bytes), PgValue::Bool(description.blob),
-                   PgValue::Bytes(text.bytes), PgValue::Bool(text.blob), PgValue::Int32(shown.uid)},
-                  cannot);
-        return shown.uid;
+    return Write(purpose, since, [&](Written& written, PgHistory& history) {
+        written.kept = ChangeRow(shown, shownHasText, number, description, text, cannot, history);
+        written.uid = shown.uid;
     });
 }
 
@@ -403,10 +401,66 @@ Storage::Written PgStorage::Delete(const StoredRow& shown, bool shownHasText, st
 {
     const QString purpose = QStringLiteral("delete template number %1").arg(shown.number);
     const QString cannot = QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mAddress);
-    return Write(purpose, since, [&] {
+    return Write(purpose, since, [&](Written& written, PgHistory& history) {
         ExpectUnchanged(shown, shownHasText, cannot);
+        written.kept = history.Keep(shown.uid, true);
         mDb->Exec(R"(DELETE FROM "Kovell" WHERE "UID" = $1)", {PgValue::Int32(shown.uid)}, cannot);
-        return shown.uid;
+        written.uid = shown.uid;
+    });
+}
+
+qint64 PgStorage::ChangeRow(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                            const StoredText& text, const QString& cannot, PgHistory& history)
+{
+    ExpectUnchanged(shown, shownHasText, cannot);
+    // A template keeps its own number even where another program gave it to a second row too.
+    if (number != shown.number)
+        ExpectNumberFree(number, shown.uid, cannot);
+    const qint64 kept = history.Keep(shown.uid, false);
+    mDb->Exec(R"(UPDATE "Kovell" SET "Template_Number" = $1, "Description" = $2, "Description_Is_Blob" = $3,
+                                     "Template" = $4, "Template_Is_Blob" = $5 WHERE "UID" = $6)",
+              {PgValue::Int32(number), PgValue::Bytes(description.bytes), PgValue::Bool(description.blob),
+               PgValue::Bytes(text.bytes), PgValue::Bool(text.blob), PgValue::Int32(shown.uid)},
+              cannot);
+    return kept;
+}
+
+void PgStorage::ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink)
+{
+    const QString cannot = ReadCannot(mAddress);
+    Guarded(*mDb, cannot, mAddress, [&] { PgHistory::ReadTemplate(*mDb, uid, withTexts, sink, cannot); });
+}
+
+void PgStorage::ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink)
+{
+    const QString cannot = ReadCannot(mAddress);
+    Guarded(*mDb, cannot, mAddress, [&] { PgHistory::ReadDeleted(*mDb, withTexts, sink, cannot); });
+}
+
+std::optional<StoredVersion> PgStorage::ReadVersion(qint64 id)
+{
+    const QString cannot = ReadCannot(mAddress);
+    return Guarded(*mDb, cannot, mAddress, [&] { return PgHistory::ReadVersion(*mDb, id, cannot); });
+}
+
+std::optional<QDateTime> PgStorage::LastPruned()
+{
+    const QString cannot = ReadCannot(mAddress);
+    return Guarded(*mDb, cannot, mAddress, [&] { return PgHistory::LastPruned(*mDb, cannot); });
+}
+
+Storage::Pruned PgStorage::Prune(const Retention& keep, const QDateTime& now)
+{
+    const QString cannot = QStringLiteral("Cannot prune the history of the library %1: ").arg(mAddress);
+    return Guarded(*mDb, cannot, mAddress, [&] {
+        // Looked at first: a library without history is not written to at all.
+        if (!PgHistory::Exists(*mDb, cannot))
+            return Pruned{};
+        const qint64 before = BeginWrite(cannot);
+        PgHistory history(*mDb, mProgram, now, cannot);
+        const Pruned pruned = history.Prune(keep);
+        CommitWrite(before, cannot);
+        return pruned;
     });
 }
 
@@ -419,6 +473,7 @@ public:
         , mCannot(std::move(cannot))
     {
         Guard([&] { mBefore = storage.BeginWrite(mCannot); });
+        mHistory = std::make_unique<PgHistory>(Db(), storage.mProgram, QDateTime::currentDateTimeUtc(), mCannot);
     }
     ~Writing() override
     {
@@ -457,44 +512,126 @@ public:
                   std::optional<qint32> uid) override
     {
         qint32 made = 0;
-        Guard([&] { made = mStorage.InsertRow(uid, number, description, text, mCannot); });
+        Guard([&] {
+            made = mStorage.InsertRow(uid, number, description, text, mCannot);
+            mHistory->Disown(made);
+        });
         mGivenUids = mGivenUids || uid.has_value();
         return made;
     }
 
-    void Replace(qint32 uid, const StoredText& description, const StoredText& text) override
+    qint64 Replace(qint32 uid, const StoredText& description, const StoredText& text) override
     {
+        qint64 kept = 0;
         Guard([&] {
+            kept = mHistory->Keep(uid, false);
             Db().Exec(R"(UPDATE "Kovell" SET "Description" = $1, "Description_Is_Blob" = $2, "Template" = $3,
                                              "Template_Is_Blob" = $4 WHERE "UID" = $5)",
                       {PgValue::Bytes(description.bytes), PgValue::Bool(description.blob), PgValue::Bytes(text.bytes),
                        PgValue::Bool(text.blob), PgValue::Int32(uid)},
                       mCannot);
         });
+        return kept;
     }
 
-    void Delete(const StoredRow& shown, bool shownHasText) override
+    qint64 Delete(const StoredRow& shown, bool shownHasText) override
     {
-        // The template is named: a batch writes many.
-        QString cannot = mCannot;
-        if (cannot.endsWith(QStringLiteral(": ")))
-            cannot.chop(2);
-        cannot += QStringLiteral(" (template number %1): ").arg(shown.number);
+        qint64 kept = 0;
         Guard([&] {
-            mStorage.ExpectUnchanged(shown, shownHasText, cannot);
+            mStorage.ExpectUnchanged(shown, shownHasText, Named(shown.number));
+            kept = mHistory->Keep(shown.uid, true);
             Db().Exec(R"(DELETE FROM "Kovell" WHERE "UID" = $1)", {PgValue::Int32(shown.uid)}, mCannot);
         });
+        return kept;
+    }
+
+    qint64 Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                  const StoredText& text) override
+    {
+        qint64 kept = 0;
+        Guard([&] {
+            kept = mStorage.ChangeRow(shown, shownHasText, number, description, text, Named(shown.number), *mHistory);
+        });
+        return kept;
+    }
+
+    std::optional<StoredRow> Row(qint32 uid) override
+    {
+        std::optional<StoredRow> found;
+        Guard([&] {
+            // The UID is the table's key: one row at most.
+            const PgRows rows =
+                Db().Exec((QByteArray("SELECT ") + Columns + R"( FROM "Kovell" WHERE "UID" = $1)").constData(),
+                          {PgValue::Int32(uid)}, mCannot);
+            if (rows.Count() > 0)
+                found = RowAt(rows, 0);
+        });
+        return found;
+    }
+
+    qint64 CountNumber(qint32 number) override
+    {
+        qint64 count = 0;
+        Guard([&] {
+            count = Db().Exec(R"(SELECT count(*) FROM "Kovell" WHERE "Template_Number" = $1)", {PgValue::Int32(number)},
+                              mCannot)
+                        .Int64(0, 0);
+        });
+        return count;
+    }
+
+    std::optional<StoredVersion> Version(qint64 id) override
+    {
+        std::optional<StoredVersion> found;
+        Guard([&] { found = PgHistory::ReadVersion(Db(), id, mCannot); });
+        return found;
+    }
+
+    qint32 Restore(qint64 deletion, qint32 number, std::optional<qint32> uid) override
+    {
+        qint32 made = 0;
+        Guard([&] {
+            const auto oldUid = PgHistory::DeletedUid(Db(), deletion, mCannot);
+            if (!oldUid)
+                throw Failure(mCannot
+                                  + QStringLiteral("the deleted template is no longer there: it was brought back or "
+                                                   "its history was pruned meanwhile."),
+                              Failure::Kind::Deleted);
+            mStorage.ExpectNumberFree(number, std::nullopt, Named(number));
+            // The server copies the texts itself: every byte and its blob mark stay as the history kept them.
+            const char* sql = uid ? R"(INSERT INTO "Kovell" ("UID", "Template_Number", "Description",
+                                           "Description_Is_Blob", "Template", "Template_Is_Blob")
+                                       SELECT $1, $2, "Description", "Description_Is_Blob", "Template",
+                                              "Template_Is_Blob"
+                                       FROM "Tessary_History" WHERE "Version" = $3 RETURNING "UID")"
+                                  : R"(INSERT INTO "Kovell" ("Template_Number", "Description",
+                                           "Description_Is_Blob", "Template", "Template_Is_Blob")
+                                       SELECT $2, "Description", "Description_Is_Blob", "Template",
+                                              "Template_Is_Blob"
+                                       FROM "Tessary_History" WHERE "Version" = $3 RETURNING "UID")";
+            made = Db().Exec(sql,
+                             {uid ? PgValue::Int32(*uid) : PgValue::Null(23), PgValue::Int32(number),
+                              PgValue::Int64(deletion)},
+                             mCannot)
+                       .Int32(0, 0);
+            mGivenUids = mGivenUids || uid.has_value();
+            mHistory->Disown(made);
+            mHistory->TakeBack(deletion, *oldUid, made);
+        });
+        return made;
     }
 
     void Commit() override
     {
         Guard([&] {
             // Rows that brought their UIDs along: the identity goes on past them.
+            // Only moved when it must (a template brought back under its old UID
+            // is below it), since moving it takes a right writers need not have.
             if (mGivenUids)
-                Db().Exec(R"(SELECT setval(pg_get_serial_sequence('"Kovell"', 'UID'),
-                                 GREATEST((SELECT max("UID") FROM "Kovell"),
-                                          pg_sequence_last_value(pg_get_serial_sequence('"Kovell"', 'UID')::regclass),
-                                          1)))",
+                Db().Exec(R"(SELECT setval(pg_get_serial_sequence('"Kovell"', 'UID'), highest)
+                             FROM (SELECT max("UID") AS highest FROM "Kovell") AS rows
+                             WHERE highest > COALESCE(pg_sequence_last_value(
+                                                 pg_get_serial_sequence('"Kovell"', 'UID')::regclass), 0))",
                           mCannot);
             mStorage.CommitWrite(mBefore, mCannot);
         });
@@ -503,6 +640,15 @@ public:
 
 private:
     PgConnection& Db() { return *mStorage.mDb; }
+
+    // The start of a message that names the template: a batch writes many.
+    QString Named(qint32 number) const
+    {
+        QString cannot = mCannot;
+        if (cannot.endsWith(QStringLiteral(": ")))
+            cannot.chop(2);
+        return cannot + QStringLiteral(" (template number %1): ").arg(number);
+    }
 
     template <typename Work>
     void Guard(Work&& work)
@@ -526,6 +672,7 @@ private:
     PgStorage& mStorage;
     QString mCannot;
     qint64 mBefore = 0;
+    std::unique_ptr<PgHistory> mHistory;
     bool mGivenUids = false;
     bool mDone = false;
 };
@@ -538,3 +685,5 @@ std::unique_ptr<Storage::Batch> PgStorage::StartBatch(const QString& cannot)
 int PgStorage::WakeSocket() { return mDb->Socket(); }
 
 bool PgStorage::TakeWakes() { return mDb->TakeNotifications(); }
+
+void PgStorage::SetProgram(const QString& name) { mProgram = name; }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class PgConnection;
+class PgHistory;
 
 // A library in a PostgreSQL database: the table Kovell, beside a table that
 // counts the writes to it (moved by a trigger on every statement that writes,
@@ -43,6 +44,12 @@ public:
                    const StoredText& text, std::optional<Mark> since) override;
     Written Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since) override;
     std::unique_ptr<Batch> StartBatch(const QString& cannot) override;
+    void SetProgram(const QString& name) override;
+    void ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
+    void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
+    std::optional<StoredVersion> ReadVersion(qint64 id) override;
+    Pruned Prune(const Retention& keep, const QDateTime& now) override;
+    std::optional<QDateTime> LastPruned() override;
     int WakeSocket() override;
     bool TakeWakes() override;
 
@@ -56,9 +63,13 @@ private:
     qint64 BeginWrite(const QString& cannot);
     // Ends it; the writes it counted are this storage's own.
     void CommitWrite(qint64 before, const QString& cannot);
-    Written Write(const QString& purpose, std::optional<Mark> since, const std::function<qint32()>& work);
+    Written Write(const QString& purpose, std::optional<Mark> since,
+                  const std::function<void(Written&, PgHistory&)>& work);
     void ExpectUnchanged(const StoredRow& shown, bool shownHasText, const QString& cannot);
     void ExpectNumberFree(qint32 number, std::optional<qint32> exceptUid, const QString& cannot);
+    // Changes the row the user was shown, keeping the version it replaced; returns that version.
+    qint64 ChangeRow(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                     const StoredText& text, const QString& cannot, PgHistory& history);
     qint32 InsertRow(std::optional<qint32> uid, qint32 number, const StoredText& description, const StoredText& text,
                      const QString& cannot);
 
@@ -68,4 +79,5 @@ private:
     // The writes this storage counted itself: a mark leaves them out, so that
     // only other programs' writes move it.
     qint64 mOwnWrites = 0;
+    QString mProgram; // the program the history names
 };

@@ -3,6 +3,8 @@
 #include "store/Failure.h"
 #include "store/LibraryConnection.h"
 #include "store/Quotes.h"
+#include "store/SqliteHistory.h"
+#include "store/SqliteQuery.h"
 
 #include <QFile>
 #include <SQLiteCpp/Database.h>
@@ -17,77 +19,7 @@
 
 namespace {
 
-using Query = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-// The engine's own statement: a whole library is read column by column, and
-// each read through the wrapper costs a shared handle and a lock.
-Query Prepare(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* raw = nullptr;
-    const int prepared = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    Query query(raw, sqlite3_finalize);
-    if (prepared != SQLITE_OK)
-        throw SQLite::Exception(db, prepared);
-    return query;
-}
-
-// Steps a query; false at its end.
-bool Step(sqlite3_stmt* query)
-{
-    const int step = sqlite3_step(query);
-    if (step == SQLITE_ROW)
-        return true;
-    if (step != SQLITE_DONE)
-        throw SQLite::Exception(sqlite3_db_handle(query), step);
-    return false;
-}
-
-QByteArrayView Bytes(sqlite3_stmt* query, int column)
-{
-    // Text first, then its length: asking for the length first may convert the value.
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
-    return QByteArrayView(text, sqlite3_column_bytes(query, column));
-}
-
-// A text column's value as the file holds it: a blob's bytes, or the text's.
-QByteArrayView TextBytes(sqlite3_stmt* query, int column, bool* blob)
-{
-    *blob = sqlite3_column_type(query, column) == SQLITE_BLOB;
-    if (*blob)
-        return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(query, column)),
-                              sqlite3_column_bytes(query, column));
-    return Bytes(query, column);
-}
-
-StoredText Stored(sqlite3_stmt* query, int column)
-{
-    bool blob = false;
-    const QByteArrayView bytes = TextBytes(query, column, &blob);
-    return {bytes.toByteArray(), blob};
-}
-
-// A whole number as the file holds it; text or a fraction would otherwise read as some other number.
-std::optional<qint64> WholeValue(sqlite3_stmt* query, int column)
-{
-    switch (sqlite3_column_type(query, column)) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(query, column);
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(query, column);
-        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return qint64(d);
-        return std::nullopt;
-    }
-    default: return std::nullopt;
-    }
-}
-
-std::optional<qint32> Whole32(sqlite3_stmt* query, int column)
-{
-    const auto value = WholeValue(query, column);
-    if (!value || *value != qint32(*value))
-        return std::nullopt;
-    return qint32(*value);
-}
+using namespace sqlitequery;
 
 const char* TypeName(int type)
 {
@@ -97,15 +29,6 @@ const char* TypeName(int type)
     case SQLITE_FLOAT: return "a fraction";
     default: return "a value";
     }
-}
-
-void BindStored(sqlite3_stmt* query, int index, const StoredText& value)
-{
-    const int bound = value.blob
-        ? sqlite3_bind_blob(query, index, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT)
-        : sqlite3_bind_text(query, index, value.bytes.constData(), int(value.bytes.size()), SQLITE_TRANSIENT);
-    if (bound != SQLITE_OK)
-        throw SQLite::Exception(sqlite3_db_handle(query), bound);
 }
 
 // A read of several statements as one state: the shared lock is taken at once
@@ -359,6 +282,59 @@ void SqliteStorage::ReadAll(const std::function<void(const StoredRow&)>& sink,
     }
 }
 
+void SqliteStorage::Read(const std::function<void()>& work)
+{
+    try {
+        ReadTransaction read(*mDb);
+        work();
+    } catch (const SQLite::Exception& e) {
+        throw Failure(
+            QStringLiteral("Cannot read the template library %1: %2").arg(mPath, library::ReadFailureReason(mPath, e)));
+    }
+}
+
+void SqliteStorage::ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink)
+{
+    Read([&] { SqliteHistory::ReadTemplate(mDb->getHandle(), uid, withTexts, sink); });
+}
+
+void SqliteStorage::ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink)
+{
+    Read([&] { SqliteHistory::ReadDeleted(mDb->getHandle(), withTexts, sink); });
+}
+
+std::optional<StoredVersion> SqliteStorage::ReadVersion(qint64 id)
+{
+    std::optional<StoredVersion> found;
+    Read([&] { found = SqliteHistory::ReadVersion(mDb->getHandle(), id); });
+    return found;
+}
+
+std::optional<QDateTime> SqliteStorage::LastPruned()
+{
+    std::optional<QDateTime> last;
+    Read([&] { last = SqliteHistory::LastPruned(mDb->getHandle()); });
+    return last;
+}
+
+Storage::Pruned SqliteStorage::Prune(const Retention& keep, const QDateTime& now)
+{
+    const QString purpose = QStringLiteral("prune the history of the library %1").arg(mPath);
+    ReadyToWrite(QStringLiteral("Cannot %1: ").arg(purpose));
+    try {
+        // Looked at first: a library without history is not written to at all.
+        if (!SqliteHistory::Exists(mDb->getHandle()))
+            return {};
+        SQLite::Transaction transaction(*mDb, SQLite::TransactionBehavior::IMMEDIATE);
+        SqliteHistory history(mDb->getHandle(), mProgram, now);
+        const Pruned pruned = history.Prune(keep);
+        transaction.commit();
+        return pruned;
+    } catch (const SQLite::Exception& e) {
+        throw Failure(QStringLiteral("Cannot %1: %2").arg(purpose, library::Reason(e)));
+    }
+}
+
 void SqliteStorage::ReadyToWrite(const QString& cannot)
 {
     // A library restored from a backup or swapped by a sync tool is another file: its rows
@@ -376,7 +352,7 @@ void SqliteStorage::ReadyToWrite(const QString& cannot)
 }
 
 Storage::Written SqliteStorage::Write(const QString& purpose, std::optional<Mark> since,
-                                      const std::function<qint32()>& work)
+                                      const std::function<void(Written&, SqliteHistory&)>& work)
 {
     ReadyToWrite(QStringLiteral("Cannot %1: ").arg(purpose));
     try {
@@ -385,7 +361,8 @@ Storage::Written SqliteStorage::Write(const QString& purpose, std::optional<Mark
         const auto now = CurrentMark(true);
         Written written;
         written.othersWrote = !since || !now || *now != *since;
-        written.uid = work();
+        SqliteHistory history(mDb->getHandle(), mProgram, QDateTime::currentDateTimeUtc());
+        work(written, history);
         transaction.commit();
         return written;
     } catch (const SQLite::Exception& e) {
@@ -420,7 +397,7 @@ void SqliteStorage::ExpectUnchanged(const StoredRow& shown, bool shownHasText, c
                       Failure::Kind::Changed);
 }
 
-void SqliteStorage::ExpectNumberFree(qint32 number, std::optional<qint32> exceptUid, const QString& purpose)
+void SqliteStorage::ExpectNumberFree(qint32 number, std::optional<qint32> exceptUid, const QString& cannot)
 {
     const Query query = Prepare(mDb->getHandle(),
                                 "SELECT count(*) FROM Kovell WHERE Template_Number = ?1 AND (?2 IS NULL OR UID <> ?2)");
@@ -429,19 +406,35 @@ void SqliteStorage::ExpectNumberFree(qint32 number, std::optional<qint32> except
         sqlite3_bind_int(query.get(), 2, *exceptUid);
     Step(query.get());
     if (sqlite3_column_int64(query.get(), 0) > 0)
-        throw Failure(QStringLiteral("Cannot %1 in the library %2: another template has the number %3 now.")
-                          .arg(purpose, mPath)
-                          .arg(number),
+        throw Failure(cannot + QStringLiteral("another template has the number %1 now.").arg(number),
                       Failure::Kind::NumberTaken);
+}
+
+qint64 SqliteStorage::ChangeRow(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                                const StoredText& text, const QString& cannot, SqliteHistory& history)
+{
+    ExpectUnchanged(shown, shownHasText, cannot);
+    // A template keeps its own number even where another program gave it to a second row too.
+    if (number != shown.number)
+        ExpectNumberFree(number, shown.uid, cannot);
+    const qint64 kept = history.Keep(shown.uid, false);
+    const Query update =
+        Prepare(mDb->getHandle(), "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
+    sqlite3_bind_int(update.get(), 1, number);
+    BindStored(update.get(), 2, description);
+    BindStored(update.get(), 3, text);
+    sqlite3_bind_int(update.get(), 4, shown.uid);
+    Step(update.get());
+    return kept;
 }
 
 Storage::Written SqliteStorage::Insert(qint32 number, const StoredText& description, const StoredText& text,
                                        std::optional<Mark> since)
 {
     const QString purpose = QStringLiteral("add template number %1").arg(number);
-    return Write(purpose, since, [&] {
+    return Write(purpose, since, [&](Written& written, SqliteHistory& history) {
         // Checked inside the write: no other program can take the number before it is ours.
-        ExpectNumberFree(number, std::nullopt, purpose);
+        ExpectNumberFree(number, std::nullopt, QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath));
         const Query insert =
             Prepare(mDb->getHandle(), "INSERT INTO Kovell (Template_Number, Description, Template) VALUES (?, ?, ?)");
         sqlite3_bind_int(insert.get(), 1, number);
@@ -474,7 +467,8 @@ Storage::Written SqliteStorage::Insert(qint32 number, const StoredText& descript
                                          "could not be read back. Nothing was written; the library can still be read "
                                          "and its templates changed.")
                               .arg(purpose, mPath));
-        return qint32(*uid);
+        history.Disown(*uid);
+        written.uid = qint32(*uid);
     });
 }
 
@@ -482,31 +476,23 @@ Storage::Written SqliteStorage::Update(const StoredRow& shown, bool shownHasText
                                        const StoredText& description, const StoredText& text, std::optional<Mark> since)
 {
     const QString purpose = QStringLiteral("change template number %1").arg(shown.number);
-    return Write(purpose, since, [&] {
-        ExpectUnchanged(shown, shownHasText, QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath));
-        // A template keeps its own number even where another program gave it to a second row too.
-        if (number != shown.number)
-            ExpectNumberFree(number, shown.uid, purpose);
-        const Query update = Prepare(
-            mDb->getHandle(), "UPDATE Kovell SET Template_Number = ?, Description = ?, Template = ? WHERE UID = ?");
-        sqlite3_bind_int(update.get(), 1, number);
-        BindStored(update.get(), 2, description);
-        BindStored(update.get(), 3, text);
-        sqlite3_bind_int(update.get(), 4, shown.uid);
-        Step(update.get());
-        return shown.uid;
+    return Write(purpose, since, [&](Written& written, SqliteHistory& history) {
+        written.kept = ChangeRow(shown, shownHasText, number, description, text,
+                                 QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath), history);
+        written.uid = shown.uid;
     });
 }
 
 Storage::Written SqliteStorage::Delete(const StoredRow& shown, bool shownHasText, std::optional<Mark> since)
 {
     const QString purpose = QStringLiteral("delete template number %1").arg(shown.number);
-    return Write(purpose, since, [&] {
+    return Write(purpose, since, [&](Written& written, SqliteHistory& history) {
         ExpectUnchanged(shown, shownHasText, QStringLiteral("Cannot %1 in the library %2: ").arg(purpose, mPath));
+        written.kept = history.Keep(shown.uid, true);
         const Query del = Prepare(mDb->getHandle(), "DELETE FROM Kovell WHERE UID = ?");
         sqlite3_bind_int(del.get(), 1, shown.uid);
         Step(del.get());
-        return shown.uid;
+        written.uid = shown.uid;
     });
 }
 
@@ -525,6 +511,7 @@ public:
             // Immediate: the numbers read below stay the library's until the commit.
             mTransaction = std::make_unique<SQLite::Transaction>(*storage.mDb, SQLite::TransactionBehavior::IMMEDIATE);
         });
+        mHistory = std::make_unique<SqliteHistory>(Db(), storage.mProgram, QDateTime::currentDateTimeUtc());
     }
 
     std::vector<std::pair<qint64, qint64>> Numbers() override
@@ -586,6 +573,7 @@ public:
             BindStored(q, 4, text);
             Step(q);
             made = sqlite3_last_insert_rowid(Db());
+            mHistory->Disown(made);
         });
         // Whatever way the engine chose the UID, a row the programs cannot read
         // is never committed; the transaction takes back every row.
@@ -594,9 +582,11 @@ public:
         return qint32(made);
     }
 
-    void Replace(qint32 uid, const StoredText& description, const StoredText& text) override
+    qint64 Replace(qint32 uid, const StoredText& description, const StoredText& text) override
     {
+        qint64 kept = 0;
         Guard([&] {
+            kept = mHistory->Keep(uid, false);
             if (!mReplace)
                 mReplace = Prepare(Db(), "UPDATE Kovell SET Description = ?, Template = ? WHERE UID = ?");
             sqlite3_stmt* q = mReplace.get();
@@ -606,25 +596,104 @@ public:
             sqlite3_bind_int(q, 3, uid);
             Step(q);
         });
+        return kept;
     }
 
-    void Delete(const StoredRow& shown, bool shownHasText) override
+    qint64 Delete(const StoredRow& shown, bool shownHasText) override
     {
+        qint64 kept = 0;
         Guard([&] {
-            // The template is named: a batch writes many.
-            QString cannot = mCannot;
-            if (cannot.endsWith(QStringLiteral(": ")))
-                cannot.chop(2);
-            try {
-                mStorage.ExpectUnchanged(shown, shownHasText,
-                                         cannot + QStringLiteral(" (template number %1): ").arg(shown.number));
-            } catch (const Failure& f) {
-                throw Failure(f.Message() + QStringLiteral(" Nothing was written."), f.WhatKind());
-            }
+            Named(shown.number, [&](const QString& cannot) { mStorage.ExpectUnchanged(shown, shownHasText, cannot); });
+            kept = mHistory->Keep(shown.uid, true);
             const Query del = Prepare(Db(), "DELETE FROM Kovell WHERE UID = ?");
             sqlite3_bind_int(del.get(), 1, shown.uid);
             Step(del.get());
         });
+        return kept;
+    }
+
+    qint64 Update(const StoredRow& shown, bool shownHasText, qint32 number, const StoredText& description,
+                  const StoredText& text) override
+    {
+        qint64 kept = 0;
+        Guard([&] {
+            Named(shown.number, [&](const QString& cannot) {
+                kept = mStorage.ChangeRow(shown, shownHasText, number, description, text, cannot, *mHistory);
+            });
+        });
+        return kept;
+    }
+
+    std::optional<StoredRow> Row(qint32 uid) override
+    {
+        std::optional<StoredRow> found;
+        Guard([&] {
+            const Query query =
+                Prepare(Db(), "SELECT UID, Template_Number, Description, Template FROM Kovell WHERE UID = ?");
+            sqlite3_bind_int(query.get(), 1, uid);
+            for (int rows = 1; Step(query.get()); ++rows) {
+                if (rows > 1)
+                    throw Failure(mCannot
+                                  + QStringLiteral("several rows have the UID %1, so it is not clear which one is "
+                                                   "meant. Nothing was written.")
+                                        .arg(uid));
+                if (!Readable(query.get(), 4))
+                    throw Failure(mCannot + mStorage.RowProblem(query.get(), 1, 4)
+                                  + QStringLiteral(" Nothing was written."));
+                found = StoredRow{uid, *Whole32(query.get(), 1), Stored(query.get(), 2), Stored(query.get(), 3)};
+            }
+        });
+        return found;
+    }
+
+    qint64 CountNumber(qint32 number) override
+    {
+        qint64 count = 0;
+        Guard([&] {
+            const Query query = Prepare(Db(), "SELECT count(*) FROM Kovell WHERE Template_Number = ?");
+            sqlite3_bind_int(query.get(), 1, number);
+            Step(query.get());
+            count = sqlite3_column_int64(query.get(), 0);
+        });
+        return count;
+    }
+
+    std::optional<StoredVersion> Version(qint64 id) override
+    {
+        std::optional<StoredVersion> found;
+        Guard([&] { found = SqliteHistory::ReadVersion(Db(), id); });
+        return found;
+    }
+
+    qint32 Restore(qint64 deletion, qint32 number, std::optional<qint32> uid) override
+    {
+        qint64 made = 0;
+        Guard([&] {
+            const auto oldUid = SqliteHistory::DeletedUid(Db(), deletion);
+            if (!oldUid)
+                throw Failure(mCannot
+                                  + QStringLiteral("the deleted template is no longer there: it was brought back or "
+                                                   "its history was pruned meanwhile. Nothing was written."),
+                              Failure::Kind::Deleted);
+            Named(number, [&](const QString& cannot) { mStorage.ExpectNumberFree(number, std::nullopt, cannot); });
+            // The engine copies the texts itself: every byte and its type stay as the history kept them.
+            const Query insert = Prepare(Db(),
+                                         "INSERT INTO Kovell (UID, Template_Number, Description, Template) "
+                                         "SELECT ?, ?, Description, Template FROM Tessary_History WHERE Version = ?");
+            if (uid)
+                sqlite3_bind_int(insert.get(), 1, *uid);
+            else
+                sqlite3_bind_null(insert.get(), 1);
+            sqlite3_bind_int(insert.get(), 2, number);
+            sqlite3_bind_int64(insert.get(), 3, deletion);
+            Step(insert.get());
+            made = sqlite3_last_insert_rowid(Db());
+            if (made != qint32(made))
+                throw Failure(library::UidsUsedUp(mStorage.mPath));
+            mHistory->Disown(made);
+            mHistory->TakeBack(deletion, *oldUid, qint32(made));
+        });
+        return qint32(made);
     }
 
     void Commit() override
@@ -632,12 +701,28 @@ public:
         Guard([&] {
             mInsert.reset();
             mReplace.reset();
+            mHistory.reset();
             mTransaction->commit();
         });
     }
 
 private:
     sqlite3* Db() const { return mStorage.mDb->getHandle(); }
+
+    // Runs a check of one template with a message that names it (a batch writes
+    // many) and ends as every message of a batch does.
+    template <typename Check>
+    void Named(qint32 number, Check&& check)
+    {
+        QString cannot = mCannot;
+        if (cannot.endsWith(QStringLiteral(": ")))
+            cannot.chop(2);
+        try {
+            check(cannot + QStringLiteral(" (template number %1): ").arg(number));
+        } catch (const Failure& f) {
+            throw Failure(f.Message() + QStringLiteral(" Nothing was written."), f.WhatKind());
+        }
+    }
 
     template <typename Work>
     void Guard(Work&& work)
@@ -652,6 +737,7 @@ private:
     SqliteStorage& mStorage;
     QString mCannot;
     std::unique_ptr<SQLite::Transaction> mTransaction; // before the statements: they go first
+    std::unique_ptr<SqliteHistory> mHistory;
     Query mInsert{nullptr, sqlite3_finalize};
     Query mReplace{nullptr, sqlite3_finalize};
 };
@@ -659,4 +745,89 @@ private:
 std::unique_ptr<Storage::Batch> SqliteStorage::StartBatch(const QString& cannot)
 {
     return std::make_unique<Writing>(*this, cannot);
+}
+
+// The engine's online backup from the storage's own connection, so that this
+// program's writes between steps go into the copy as well.
+class SqliteStorage::Copying final : public Storage::FileCopy
+{
+public:
+    Copying(std::shared_ptr<SQLite::Database> source, QString path, FileIdentity file, const QString& destination)
+        : mSource(std::move(source))
+        , mPath(std::move(path))
+        , mFile(file)
+        , mCannot(QStringLiteral("Cannot copy the library %1 to %2: ").arg(mPath, destination))
+    {
+        const int opened = sqlite3_open_v2(QFile::encodeName(destination).constData(), &mTo,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        // The copy is the caller's to remove should anything fail; it needs no journal of its own.
+        if (opened != SQLITE_OK
+            || sqlite3_exec(mTo, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail(mTo, opened != SQLITE_OK ? opened : sqlite3_errcode(mTo));
+        mBackup = sqlite3_backup_init(mTo, "main", mSource->getHandle(), "main");
+        if (!mBackup)
+            Fail(mTo, sqlite3_errcode(mTo));
+    }
+
+    ~Copying() override
+    {
+        if (mBackup)
+            sqlite3_backup_finish(mBackup);
+        if (mTo)
+            sqlite3_close(mTo);
+    }
+
+    bool Step(int pages) override
+    {
+        if (!mBackup)
+            return false;
+        // Another file in the library's place is not the library this program works on.
+        if (IdentityOf(mPath) != mFile)
+            throw Failure(mCannot + QStringLiteral("the library file was deleted or replaced meanwhile."));
+        sqlite3* from = mSource->getHandle();
+        // Never waits: a library another program holds is tried again at the next step.
+        sqlite3_busy_handler(from, nullptr, nullptr);
+        const int step = sqlite3_backup_step(mBackup, pages);
+        library::WaitForLocks(*mSource, library::LockWaitMs());
+        mDone = sqlite3_backup_pagecount(mBackup) - sqlite3_backup_remaining(mBackup);
+        mTotal = sqlite3_backup_pagecount(mBackup);
+        if (step == SQLITE_OK || step == SQLITE_BUSY || step == SQLITE_LOCKED)
+            return true;
+        const int finished = sqlite3_backup_finish(mBackup);
+        mBackup = nullptr;
+        if (step != SQLITE_DONE)
+            Fail(mTo, step);
+        if (finished != SQLITE_OK)
+            Fail(mTo, finished);
+        // Closed now: the file is complete once the last step returns.
+        const int closed = sqlite3_close(mTo);
+        mTo = nullptr;
+        if (closed != SQLITE_OK)
+            throw Failure(mCannot + QStringLiteral("the copy could not be closed."));
+        return false;
+    }
+
+    int Done() const override { return mDone; }
+    int Total() const override { return mTotal; }
+
+private:
+    [[noreturn]] void Fail(sqlite3* db, int code)
+    {
+        const SQLite::Exception e(db, code);
+        throw Failure(mCannot + library::Reason(e) + QLatin1Char('.'));
+    }
+
+    std::shared_ptr<SQLite::Database> mSource;
+    QString mPath;
+    FileIdentity mFile;
+    QString mCannot;
+    sqlite3* mTo = nullptr;
+    sqlite3_backup* mBackup = nullptr;
+    int mDone = 0;
+    int mTotal = 0;
+};
+
+std::unique_ptr<Storage::FileCopy> SqliteStorage::StartFileCopy(const QString& destination)
+{
+    return std::make_unique<Copying>(mDb, mPath, mFile, destination);
 }

@@ -21,6 +21,8 @@ struct ImportOptions {
     // Completes "Cannot ... PATH:" in messages.
     QString purpose = QStringLiteral("import the templates into the library");
     QString clashAdvice; // added to a refusal for a number clash: what the user can do
+    // What the import is called as one step of the library's undo stack ("the import of 12 templates").
+    QString step = QStringLiteral("import");
     ProgressReport progress;
 };
 

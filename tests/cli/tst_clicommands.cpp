@@ -240,8 +240,8 @@ void TestCliCommands::helpAndManPageNameEveryCommand()
     for (const QString& line : commands.split('\n'))
         names << line.trimmed().section(' ', 0, 0);
     QCOMPARE(names,
-             (QStringList{"list", "show", "search", "add", "change", "delete", "export", "import", "backup", "check",
-                          "create", "copy"}));
+             (QStringList{"list", "show", "search", "add", "change", "delete", "history", "deleted", "restore",
+                          "export", "import", "backup", "purge", "check", "create", "copy"}));
     for (const QString& name : names) {
         QVERIFY2(man.contains(".B tessary-cli " + name), qPrintable(name));
         const CliResult own = RunCli({name, "--help"});

@@ -1,9 +1,13 @@
 // What every engine keeps of the library's promises, run on the file and on a
 // real server alike: texts byte for byte, writes compared with what was shown,
 // numbers taken once under concurrent writers, marks that move only for other
-// programs, and batches that write all or nothing.
+// programs, batches that write all or nothing, and a history that keeps every
+// version and prunes by the same rules.
+#include "store/CTemplates.h"
 #include "store/Failure.h"
 #include "store/Library.h"
+#include "store/TemplateRestore.h"
+#include "store/TemplateUndo.h"
 #include "store/Transfer.h"
 #include "tests/server/EnginePlace.h"
 
@@ -41,6 +45,32 @@ private:
 
 StoredText Text(const QByteArray& bytes, bool blob = false) { return {bytes, blob}; }
 
+// The row the library now has with the number, text and all.
+StoredRow RowNumbered(Library& library, qint32 number)
+{
+    const auto list = library.Current();
+    const auto at = list->WithNumber(number);
+    if (at.size() != 1)
+        throw Failure(QStringLiteral("no single template numbered %1").arg(number));
+    return *library.RowAt(*list, at.front());
+}
+
+std::vector<StoredVersion> History(Library& library, qint32 uid)
+{
+    std::vector<StoredVersion> versions;
+    library.ReadHistory(uid, true, [&](const StoredVersion& v) { versions.push_back(v); });
+    return versions;
+}
+
+std::vector<StoredVersion> Deleted(Library& library)
+{
+    std::vector<StoredVersion> versions;
+    library.ReadDeleted(true, [&](const StoredVersion& v) { versions.push_back(v); });
+    return versions;
+}
+
+const QDateTime Now(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
+
 } // namespace
 
 Q_DECLARE_METATYPE(StoredText)
@@ -77,6 +107,16 @@ private slots:
         Engines();
     }
     void duplicateNumbersStayAsTheyAre();
+    void historyKeepsEveryVersionByteForByte_data();
+    void historyKeepsEveryVersionByteForByte();
+    void undoTakesBackEveryKindOfWrite_data()
+    {
+        EnginePlace::AddColumn();
+        Engines();
+    }
+    void undoTakesBackEveryKindOfWrite();
+    void retention_data();
+    void retention();
 
 private:
     static void Engines()
@@ -296,6 +336,171 @@ void TestEngines::duplicateNumbersStayAsTheyAre()
     const auto first = library.RowAt(*list, 0);
     library.Update(*first, true, 4, first->description, Text("changed"));
     QCOMPARE(library.Current()->Count(), 2);
+}
+
+void TestEngines::historyKeepsEveryVersionByteForByte_data()
+{
+    EnginePlace::AddColumn();
+    QTest::addColumn<StoredText>("description");
+    QTest::addColumn<StoredText>("text");
+    const std::tuple<const char*, StoredText, StoredText> cases[] = {
+        {"blob with NUL", Text("Blob"), Text(QByteArray("\x00\x01\xFF text", 8), true)},
+        {"CR LF and NUL", Text("Line ends"), Text(QByteArray("one\r\ntwo\0three\r", 15))},
+        {"apostrophe marker", Text("Bob%.#.%s page"), Text("<p>%.#.% and it's</p>")},
+        {"blob description", Text("\xE9t\xE9", true), Text("")},
+    };
+    EnginePlace::ForEach([&](const QString& engine) {
+        for (const auto& [name, description, text] : cases)
+            QTest::newRow(qPrintable(engine + QLatin1String(": ") + QLatin1String(name)))
+                << engine << description << text;
+    });
+}
+
+void TestEngines::historyKeepsEveryVersionByteForByte()
+{
+    QFETCH(QString, engine);
+    QFETCH(StoredText, description);
+    QFETCH(StoredText, text);
+    EnginePlace place(engine);
+    Library library(place.Location());
+    library.Insert(1, Text("Neighbour"), Text("n"));
+    const qint32 uid = library.Insert(5, description, text);
+    const StoredRow first = RowNumbered(library, 5);
+    // Changed twice (the second time renumbered and the texts swapped), then deleted.
+    library.Update(first, true, 5, text, description);
+    const StoredRow second = RowNumbered(library, 5);
+    library.Update(second, true, 6, {description.bytes + "\r\n", description.blob},
+                   {text.bytes + QByteArray("\0", 1), text.blob});
+    const StoredRow third = RowNumbered(library, 6);
+    library.Delete(third, true);
+
+    // Another session sees the deleted template as it was, and brings it back.
+    Library other(place.Location());
+    const auto deleted = Deleted(other);
+    QCOMPARE(deleted.size(), size_t(1));
+    QVERIFY(deleted.front().deleted);
+    QCOMPARE(deleted.front().row.number, 6);
+    QCOMPARE(deleted.front().row.text, third.text);
+    const RestoredTemplate back = RestoreDeleted(other, deleted.front().id);
+    QCOMPARE(back.back.uid, uid);
+    QCOMPARE(RowNumbered(other, 6).text, third.text);
+    QCOMPARE(RowNumbered(other, 6).description, third.description);
+
+    // Newest first: the deletion's version, then what each change replaced.
+    const auto versions = History(other, uid);
+    QCOMPARE(versions.size(), size_t(3));
+    QVERIFY(versions[0].deleted && !versions[1].deleted && !versions[2].deleted);
+    const StoredRow* was[] = {&third, &second, &first};
+    for (size_t i = 0; i < versions.size(); ++i) {
+        QCOMPARE(versions[i].row.number, was[i]->number);
+        QCOMPARE(versions[i].row.description, was[i]->description);
+        QCOMPARE(versions[i].row.text, was[i]->text);
+        QVERIFY(qAbs(versions[i].time.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+    }
+    // The first version brought back: the number stays, the texts are that version's.
+    CTemplates store(place.Location());
+    store.Load();
+    RestoreVersion(store, *store.Item(QString::number(uid)), versions[2].id);
+    Library after(place.Location());
+    const StoredRow now = RowNumbered(after, 6);
+    QCOMPARE(now.description, first.description);
+    QCOMPARE(now.text, first.text);
+    QCOMPARE(after.Current()->Count(), 2);
+}
+
+void TestEngines::undoTakesBackEveryKindOfWrite()
+{
+    QFETCH(QString, engine);
+    EnginePlace place(engine);
+    Library library(place.Location());
+    library.KeepUndoSteps(true);
+    library.Insert(1, Text("One"), Text("1\r\n"));
+    library.Insert(2, Text("Two"), Text("2", true));
+    library.Update(RowNumbered(library, 1), true, 3, Text("Three"), Text("3"));
+    library.Delete(RowNumbered(library, 2), true);
+    Incoming incoming(2);
+    ImportTemplates(library, incoming, {});
+    QCOMPARE(library.Current()->Count(), 3);
+
+    QVERIFY(UndoLastStep(library).undone); // the import
+    QCOMPARE(library.Current()->Count(), 1);
+    QVERIFY(UndoLastStep(library).undone); // the delete
+    QCOMPARE(RowNumbered(library, 2).text, Text("2", true));
+    QVERIFY(UndoLastStep(library).undone); // the change, number and all
+    QCOMPARE(RowNumbered(library, 1).text, Text("1\r\n"));
+    QCOMPARE(library.Current()->Count(), 2);
+    QVERIFY(UndoLastStep(library).undone); // the second add
+    QVERIFY(UndoLastStep(library).undone); // the first add
+    QCOMPARE(library.Current()->Count(), 0);
+    QVERIFY(UndoLastStep(library).nothing);
+
+    // Another program's change since refuses the undo of one's own change, writing nothing.
+    library.Insert(7, Text("Seven"), Text("7"));
+    library.Update(RowNumbered(library, 7), true, 7, Text("Seven"), Text("mine"));
+    place.Exec({R"(UPDATE "Kovell" SET "Template_Number" = 8 WHERE "Template_Number" = 7)"});
+    const UndoOutcome refused = UndoLastStep(library);
+    QVERIFY(!refused.undone);
+    QVERIFY2(refused.message.contains(QLatin1String("another program")), qPrintable(refused.message));
+    QCOMPARE(RowNumbered(library, 8).text, Text("mine"));
+}
+
+void TestEngines::retention_data()
+{
+    EnginePlace::AddColumn();
+    QTest::addColumn<QList<int>>("ages"); // a template's versions in days before now, oldest first
+    QTest::addColumn<int>("deletedAge"); // days since another template was deleted
+    QTest::addColumn<int>("versions");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::addColumn<bool>("deletedKept");
+    EnginePlace::ForEach([&](const QString& engine) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(engine + ": " + name)) << engine;
+        };
+        row("young versions stay") << QList<int>{5, 4, 3} << 10 << 10 << QList<int>{5, 4, 3} << true;
+        row("old beyond the newest two go") << QList<int>{200, 150, 100, 30} << 10 << 2 << QList<int>{100, 30} << true;
+        row("old go, young stay") << QList<int>{200, 150, 30, 20} << 10 << 0 << QList<int>{30, 20} << true;
+        row("a deleted template past its time goes") << QList<int>{1} << 91 << 10 << QList<int>{1} << false;
+    });
+}
+
+void TestEngines::retention()
+{
+    QFETCH(QString, engine);
+    QFETCH(QList<int>, ages);
+    QFETCH(int, deletedAge);
+    QFETCH(int, versions);
+    QFETCH(QList<int>, kept);
+    QFETCH(bool, deletedKept);
+    EnginePlace place(engine);
+    Library library(place.Location());
+    library.Insert(1, Text("Kept"), Text("v"));
+    library.Insert(2, Text("Deleted"), Text("d"));
+    for (int i = 0; i < ages.size(); ++i)
+        library.Update(RowNumbered(library, 1), true, 1, Text("Kept"), Text("v" + QByteArray::number(i)));
+    library.Update(RowNumbered(library, 2), true, 2, Text("Deleted"), Text("d2"));
+    const qint32 deletedUid = RowNumbered(library, 2).uid;
+    library.Delete(RowNumbered(library, 2), true);
+    // The times as the case has them, against a fixed now; both engines read this form.
+    const qint32 uid = RowNumbered(library, 1).uid;
+    const auto made = History(library, uid);
+    const auto stamp = [](int days) { return Now.addDays(-days).toString(Qt::ISODateWithMs); };
+    QStringList times;
+    for (int i = 0; i < ages.size(); ++i)
+        times << QStringLiteral(R"(UPDATE "Tessary_History" SET "Replaced_At" = '%1' WHERE "Version" = %2)")
+                     .arg(stamp(ages[i]))
+                     .arg(made[made.size() - 1 - size_t(i)].id);
+    times << QStringLiteral(R"(UPDATE "Tessary_History" SET "Replaced_At" = '%1' WHERE "UID" = %2)")
+                 .arg(stamp(deletedAge))
+                 .arg(deletedUid);
+    place.Exec(times);
+
+    library.Prune({90, versions, 90}, Now);
+    QList<int> left;
+    for (const StoredVersion& v : History(library, uid)) // newest first
+        left.prepend(int(v.time.daysTo(Now)));
+    QCOMPARE(left, kept);
+    QCOMPARE(Deleted(library).size(), size_t(deletedKept ? 1 : 0));
+    QCOMPARE(library.ReadVersion(made.back().id).has_value(), kept.size() == ages.size());
 }
 
 QTEST_GUILESS_MAIN(TestEngines)

@@ -4,6 +4,7 @@
 #include "store/Engines.h"
 #include "store/Failure.h"
 #include "store/Library.h"
+#include "store/TemplateRestore.h"
 #include "tests/common/TestLibrary.h"
 #include "tests/common/TestServer.h"
 
@@ -93,15 +94,25 @@ void TestServerLibrary::aWriterNeedsNoMoreThanItsGrants()
     TestDatabase db;
     const QString writer = QStringLiteral("writer_%1").arg(QCoreApplication::applicationPid());
     db.Exec({QStringLiteral("CREATE ROLE %1 LOGIN").arg(writer),
-             QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Kovell" TO %1)").arg(writer),
+             QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Kovell", "Tessary_History",
+                                         "Tessary_History_State" TO %1)")
+                 .arg(writer),
              QStringLiteral(R"(GRANT SELECT ON "Tessary_State" TO %1)").arg(writer),
-             QStringLiteral(R"(GRANT USAGE ON SEQUENCE "Kovell_UID_seq" TO %1)").arg(writer)});
+             QStringLiteral(R"(GRANT USAGE ON SEQUENCE "Kovell_UID_seq", "Tessary_History_Version_seq" TO %1)")
+                 .arg(writer)});
     Library library(db.AddressAs(writer));
     library.Insert(1, Text("One"), Text("1"));
     const auto row = library.RowAt(*library.Current(), 0);
     library.Update(*row, true, 2, Text("Two"), Text("2"));
     library.Delete(*library.RowAt(*library.Current(), 0), true);
     QCOMPARE(library.Current()->Count(), 0);
+    // The history as well: read, brought back, pruned.
+    std::vector<StoredVersion> deleted;
+    library.ReadDeleted(false, [&](const StoredVersion& v) { deleted.push_back(v); });
+    QCOMPARE(deleted.size(), size_t(1));
+    RestoreDeleted(library, deleted.front().id);
+    QCOMPARE(library.Current()->Count(), 1);
+    library.Prune({0, 0, 0}, QDateTime::currentDateTimeUtc().addDays(1));
 }
 
 void TestServerLibrary::aDroppedConnectionIsMadeAgain()
