@@ -250,9 +250,9 @@ std::vector<Command> MakeCommands()
          QStringLiteral("Copy a library to another place: a file or a server."),
          QStringLiteral(
              "Copies every template of the library SOURCE into DEST, each a file or a server address "
-             "(postgresql://...), numbers, UIDs and texts byte for byte, all or nothing. DEST is made when nothing "
-             "is there yet (a new file, or the tables in an empty database); a DEST that holds templates is "
-             "refused. --library is not used. Writes the number of templates copied to standard output."),
+             "(postgresql://...), numbers, UIDs and texts byte for byte, with the history of earlier versions and "
+             "deleted templates, all or nothing. DEST is made when nothing is there yet (a new file, or the tables "
+             "in an empty database); a DEST that holds templates or deleted templates is refused. --library is not used. Writes the number of templates copied to standard output."),
          {},
          2,
          2,

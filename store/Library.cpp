@@ -325,6 +325,7 @@ public:
     std::optional<StoredRow> Row(qint32 uid) override { return mBatch.Row(uid); }
     qint64 CountNumber(qint32 number) override { return mBatch.CountNumber(number); }
     std::optional<StoredVersion> Version(qint64 id) override { return mBatch.Version(id); }
+    void InsertVersion(const StoredVersion& version) override { mBatch.InsertVersion(version); }
     qint32 Restore(qint64 deletion, qint32 number, std::optional<qint32> uid) override
     {
         const qint32 made = mBatch.Restore(deletion, number, uid);
@@ -390,6 +391,12 @@ std::optional<StoredVersion> Library::ReadVersion(qint64 id)
 {
     FinishReading();
     return Engine().ReadVersion(id);
+}
+
+void Library::ReadVersions(const std::function<void(const StoredVersion&)>& sink)
+{
+    FinishReading();
+    Engine().ReadVersions(sink);
 }
 
 Storage::Pruned Library::Prune(const Retention& keep, const QDateTime& now)

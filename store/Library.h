@@ -77,6 +77,7 @@ public:
     void ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink);
     void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink);
     std::optional<StoredVersion> ReadVersion(qint64 id);
+    void ReadVersions(const std::function<void(const StoredVersion&)>& sink);
     Storage::Pruned Prune(const Retention& keep, const QDateTime& now);
     // What the pruning after a write keeps; the settings' (RetentionSetting) unless set.
     void SetRetention(const Retention& keep) { mRetention = keep; }

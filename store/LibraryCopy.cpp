@@ -49,6 +49,15 @@ qint64 CopyLibrary(const QString& source, const QString& destination, const Prog
                                            "database. Nothing was written.")
                                 .arg(there)
                                 .arg(there == 1 ? "" : "s"));
+        // The history comes along with its ids: it must find none there.
+        qint64 deletedThere = 0;
+        to.ReadDeleted(false, [&](const StoredVersion&) { ++deletedThere; });
+        if (deletedThere > 0)
+            throw Failure(cannot
+                          + QStringLiteral("it holds %1 deleted template%2 in its history; copy into a new file or "
+                                           "an empty database. Nothing was written.")
+                                .arg(deletedThere)
+                                .arg(deletedThere == 1 ? "" : "s"));
         to.WriteBatch(cannot, [&](Storage::Batch& batch) {
             qint64 total = 0;
             from.ReadAll(
@@ -59,6 +68,8 @@ qint64 CopyLibrary(const QString& source, const QString& destination, const Prog
                         progress(copied, total);
                 },
                 [&](qint64 rows) { total = rows; });
+            // Every earlier version and every deleted template, as the source keeps them.
+            from.ReadVersions([&](const StoredVersion& version) { batch.InsertVersion(version); });
         });
     } catch (...) {
         // What this copy made goes again, and nothing else.

@@ -229,6 +229,43 @@ void PgHistory::ReadDeleted(PgConnection& db, bool withTexts, const std::functio
          sink);
 }
 
+void PgHistory::ReadVersions(PgConnection& db, const std::function<void(const StoredVersion&)>& sink,
+                             const QString& cannot)
+{
+    if (!Exists(db, cannot))
+        return;
+    // Versions of templates another program removed belong to none: they are left to pruning.
+    Each(db.Exec(Select(true, R"(WHERE "Deletion" IS NULL OR "Deletion" > 0 ORDER BY "Version")").constData(), cannot),
+         sink);
+}
+
+void PgHistory::Insert(const StoredVersion& version)
+{
+    Ready(true);
+    const QByteArray insert =
+        R"(INSERT INTO "Tessary_History" ("Version", "UID", "Template_Number", "Replaced_At", "Program",
+                                          "Replaced_By", "Deletion", "Description", "Description_Is_Blob",
+                                          "Template", "Template_Is_Blob")
+           OVERRIDING SYSTEM VALUE VALUES ($1, $2, $3, )"
+        + At(4) + R"(, $5, $6, $7, $8, $9, $10, $11))";
+    mDb.Exec(insert.constData(),
+             {PgValue::Int64(version.id), PgValue::Int32(version.row.uid), PgValue::Int32(version.row.number),
+              Time(version.time), PgValue::Text(version.program),
+              PgValue::Text(version.deleted ? QStringLiteral("delete") : QStringLiteral("change")),
+              version.deletion > 0 ? PgValue::Int64(version.deletion) : PgValue::Null(20),
+              PgValue::Bytes(version.row.description.bytes), PgValue::Bool(version.row.description.blob),
+              PgValue::Bytes(version.row.text.bytes), PgValue::Bool(version.row.text.blob)},
+             mCannot);
+}
+
+void PgHistory::FollowInsertedIds()
+{
+    mDb.Exec(R"(SELECT setval(pg_get_serial_sequence('"Tessary_History"', 'Version'), highest)
+                FROM (SELECT max("Version") AS highest FROM "Tessary_History") AS versions
+                WHERE highest IS NOT NULL)",
+             mCannot);
+}
+
 std::optional<StoredVersion> PgHistory::ReadVersion(PgConnection& db, qint64 id, const QString& cannot)
 {
     if (!Exists(db, cannot))

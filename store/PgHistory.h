@@ -37,6 +37,10 @@ public:
     void Disown(qint32 uid);
     // A deleted template brought back as the row with newUid.
     void TakeBack(qint64 deletion, qint32 oldUid, qint32 newUid);
+    // Adds a version as it is, its id included (Storage::Batch::InsertVersion).
+    void Insert(const StoredVersion& version);
+    // After versions were added with their ids: the ids the server gives go on past them.
+    void FollowInsertedIds();
     // Removes what keep no longer keeps and notes the time (Storage::Prune).
     Storage::Pruned Prune(const Retention& keep);
 
@@ -48,6 +52,8 @@ public:
     static void ReadDeleted(PgConnection& db, bool withTexts, const std::function<void(const StoredVersion&)>& sink,
                             const QString& cannot);
     static std::optional<StoredVersion> ReadVersion(PgConnection& db, qint64 id, const QString& cannot);
+    static void ReadVersions(PgConnection& db, const std::function<void(const StoredVersion&)>& sink,
+                             const QString& cannot);
     static std::optional<QDateTime> LastPruned(PgConnection& db, const QString& cannot);
 
 private:

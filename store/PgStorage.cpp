@@ -443,6 +443,12 @@ std::optional<StoredVersion> PgStorage::ReadVersion(qint64 id)
     return Guarded(*mDb, cannot, mAddress, [&] { return PgHistory::ReadVersion(*mDb, id, cannot); });
 }
 
+void PgStorage::ReadVersions(const std::function<void(const StoredVersion&)>& sink)
+{
+    const QString cannot = ReadCannot(mAddress);
+    Guarded(*mDb, cannot, mAddress, [&] { PgHistory::ReadVersions(*mDb, sink, cannot); });
+}
+
 std::optional<QDateTime> PgStorage::LastPruned()
 {
     const QString cannot = ReadCannot(mAddress);
@@ -621,9 +627,17 @@ public:
         return made;
     }
 
+    void InsertVersion(const StoredVersion& version) override
+    {
+        Guard([&] { mHistory->Insert(version); });
+        mGivenVersions = true;
+    }
+
     void Commit() override
     {
         Guard([&] {
+            if (mGivenVersions)
+                mHistory->FollowInsertedIds();
             // Rows that brought their UIDs along: the identity goes on past them.
             // Only moved when it must (a template brought back under its old UID
             // is below it), since moving it takes a right writers need not have.
@@ -674,6 +688,7 @@ private:
     qint64 mBefore = 0;
     std::unique_ptr<PgHistory> mHistory;
     bool mGivenUids = false;
+    bool mGivenVersions = false;
     bool mDone = false;
 };
 

@@ -48,6 +48,7 @@ public:
     void ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
     void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
     std::optional<StoredVersion> ReadVersion(qint64 id) override;
+    void ReadVersions(const std::function<void(const StoredVersion&)>& sink) override;
     Pruned Prune(const Retention& keep, const QDateTime& now) override;
     std::optional<QDateTime> LastPruned() override;
     int WakeSocket() override;

@@ -204,6 +204,35 @@ void SqliteHistory::ReadDeleted(sqlite3* db, bool withTexts, const std::function
         db, Select(withTexts, "WHERE Deletion = Version ORDER BY Version DESC"), [](sqlite3_stmt*) {}, sink);
 }
 
+void SqliteHistory::ReadVersions(sqlite3* db, const std::function<void(const StoredVersion&)>& sink)
+{
+    // Versions of templates another program removed belong to none: they are left to pruning.
+    ReadEach(
+        db, Select(true, "WHERE Deletion IS NULL OR Deletion > 0 ORDER BY Version"), [](sqlite3_stmt*) {}, sink);
+}
+
+void SqliteHistory::Insert(const StoredVersion& version)
+{
+    Ready(true);
+    const Query insert = Prepare(mDb,
+                                 "INSERT INTO Tessary_History (Version, UID, Template_Number, Replaced_At, Program, "
+                                 "Replaced_By, Deletion, Description, Template) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* q = insert.get();
+    sqlite3_bind_int64(q, 1, version.id);
+    sqlite3_bind_int(q, 2, version.row.uid);
+    sqlite3_bind_int(q, 3, version.row.number);
+    BindText(q, 4, Stamp(version.time));
+    BindText(q, 5, version.program);
+    BindText(q, 6, version.deleted ? QStringLiteral("delete") : QStringLiteral("change"));
+    if (version.deletion > 0)
+        sqlite3_bind_int64(q, 7, version.deletion);
+    else
+        sqlite3_bind_null(q, 7);
+    BindStored(q, 8, version.row.description);
+    BindStored(q, 9, version.row.text);
+    Step(q);
+}
+
 std::optional<StoredVersion> SqliteHistory::ReadVersion(sqlite3* db, qint64 id)
 {
     std::optional<StoredVersion> found;

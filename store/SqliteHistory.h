@@ -38,6 +38,8 @@ public:
     // A deleted template brought back as the row with newUid: its versions are
     // that row's history from now on.
     void TakeBack(qint64 deletion, qint32 oldUid, qint32 newUid);
+    // Adds a version as it is, its id included (Storage::Batch::InsertVersion).
+    void Insert(const StoredVersion& version);
     // Removes what keep no longer keeps and notes the time (Storage::Prune).
     Storage::Pruned Prune(const Retention& keep);
 
@@ -50,6 +52,7 @@ public:
                              const std::function<void(const StoredVersion&)>& sink);
     static void ReadDeleted(sqlite3* db, bool withTexts, const std::function<void(const StoredVersion&)>& sink);
     static std::optional<StoredVersion> ReadVersion(sqlite3* db, qint64 id);
+    static void ReadVersions(sqlite3* db, const std::function<void(const StoredVersion&)>& sink);
     static std::optional<QDateTime> LastPruned(sqlite3* db);
 
     // The form of a time in the file: UTC to the millisecond, in an order that

@@ -310,6 +310,11 @@ std::optional<StoredVersion> SqliteStorage::ReadVersion(qint64 id)
     return found;
 }
 
+void SqliteStorage::ReadVersions(const std::function<void(const StoredVersion&)>& sink)
+{
+    Read([&] { SqliteHistory::ReadVersions(mDb->getHandle(), sink); });
+}
+
 std::optional<QDateTime> SqliteStorage::LastPruned()
 {
     std::optional<QDateTime> last;
@@ -694,6 +699,11 @@ public:
             mHistory->TakeBack(deletion, *oldUid, qint32(made));
         });
         return qint32(made);
+    }
+
+    void InsertVersion(const StoredVersion& version) override
+    {
+        Guard([&] { mHistory->Insert(version); });
     }
 
     void Commit() override

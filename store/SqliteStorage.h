@@ -37,6 +37,7 @@ public:
     void SetProgram(const QString& name) override { mProgram = name; }
     void ReadHistory(qint32 uid, bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
     void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
+    void ReadVersions(const std::function<void(const StoredVersion&)>& sink) override;
     std::optional<StoredVersion> ReadVersion(qint64 id) override;
     Pruned Prune(const Retention& keep, const QDateTime& now) override;
     std::optional<QDateTime> LastPruned() override;

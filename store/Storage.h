@@ -179,6 +179,9 @@ public:
         // template (brought back or pruned meanwhile), as NumberTaken when
         // another row has the number.
         virtual qint32 Restore(qint64 deletion, qint32 number, std::optional<qint32> uid) = 0;
+        // Adds a version to the history as ReadVersions gave it, its id
+        // included: for a copy of a whole library into one without history.
+        virtual void InsertVersion(const StoredVersion& version) = 0;
         virtual void Commit() = 0;
     };
     // cannot: the start of every message, e.g. "Cannot import the templates into the library X: ".
@@ -196,6 +199,10 @@ public:
     // The version with the id, text and all; none when the history has no such
     // version (pruned, or never there).
     virtual std::optional<StoredVersion> ReadVersion(qint64 id) = 0;
+    // Every version that belongs to a template, living or deleted, oldest
+    // first, texts and all, deletion as the history holds it (0 for a living
+    // template's): for a copy of the whole library.
+    virtual void ReadVersions(const std::function<void(const StoredVersion&)>& sink) = 0;
     // Removes, in one transaction, what keep no longer keeps as of now: a
     // version of a template when it is older than keep.days and at least
     // keep.versions newer versions of that template are kept (a deleted

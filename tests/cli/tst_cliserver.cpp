@@ -63,14 +63,30 @@ void TestCliServer::aLibraryMovesToTheServerAndBackByteForByte()
     rows.push_back({rows.front().number, "twin", "<p>twin</p>"});
     MakeLibrary(original, rows);
     probe::Exec(original, {"DELETE FROM Kovell WHERE UID = 2"}); // UIDs with a gap
+    // A history: a template changed twice, another deleted.
+    const QString changed = QStringLiteral("7"), gone = QStringLiteral("12");
+    for (const QByteArray& text : {QByteArray("<p>second\r\n</p>"), QByteArray("third\0", 6)})
+        QCOMPARE(RunCli({"--library", original, "change", changed, "--file", "-"}, text).exitCode, 0);
+    QCOMPARE(RunCli({"--library", original, "delete", gone}).exitCode, 0);
+    const auto history = [](const QString& library, const QString& number) {
+        return RunCli({"--library", library, "history", number, "--json"}).out
+            + RunCli({"--library", library, "deleted", "--json"}).out;
+    };
+    const QByteArray kept = history(original, changed);
+    QVERIFY2(kept.count("\"version\"") == 3, kept.constData());
     TestDatabase db(false);
     const CliResult there = RunCli({"copy", original, db.Address()});
     QVERIFY2(there.exitCode == 0, there.err.constData());
-    QCOMPARE(there.out, QByteArray::number(qint64(rows.size() - 1)) + " templates copied.\n");
+    QCOMPARE(there.out, QByteArray::number(qint64(rows.size() - 2)) + " templates copied.\n");
+    QCOMPARE(RunCli({"copy", original, db.Address()}).exitCode, 1); // never twice into one
     const CliResult home = RunCli({"copy", db.Address(), back});
     QVERIFY2(home.exitCode == 0, home.err.constData());
     QCOMPARE(StoredRows(back), StoredRows(original));
     QCOMPARE(Uids(back), Uids(original));
+    // The history came along, on the server and back: versions, times, programs, texts.
+    QCOMPARE(history(db.Address(), changed), kept);
+    QCOMPARE(history(back, changed), kept);
+    QCOMPARE(RunCli({"--library", back, "restore", gone}).exitCode, 0);
     // A new template on the server gets a UID none of the copied ones has.
     QCOMPARE(RunCli({"--library", db.Address(), "add", "--description", "new", "--file", "-"}, "x").exitCode, 0);
     QVERIFY(db.Value(R"(SELECT count(DISTINCT "UID") = count(*) FROM "Kovell")") == QLatin1String("t"));
