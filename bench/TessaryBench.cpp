@@ -39,11 +39,15 @@ constexpr int LibraryVersion = 1;
 constexpr qint64 LongLineBytes = 5 * 1000 * 1000;
 
 // Loads the library into the window and returns once its first frame is drawn.
-void ShowFirstFrame(FTessary& window)
+// asTheProgram: everything the program's start does (Main), the wait for the
+// first automatic backup too.
+void ShowFirstFrame(FTessary& window, bool asTheProgram = false)
 {
     PaintProbe probe(Child<ui::TemplateGrid>(&window, "grdDataGrid")->viewport());
     window.InitializeWindow();
     window.show();
+    if (asTheProgram)
+        window.StartAutomaticBackups();
     if (!probe.WaitForPaint())
         Fail(QStringLiteral("the main window was never drawn"));
 }
@@ -402,7 +406,7 @@ int TessaryBench::MeasureProcess(const QString& programDirectory, int templates,
     try {
         SetProgramDirectory(programDirectory);
         FTessary window;
-        ShowFirstFrame(window);
+        ShowFirstFrame(window, true);
         // The processor time since the process began: the program's whole start.
         const double start = CpuNowMs();
         const double wall = double(MonotonicNs() - startedNs) / 1.0e6;

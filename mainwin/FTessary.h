@@ -6,12 +6,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CTemplate;
 class CTemplates;
 class Library;
+class LibraryBackups;
 class LibraryWatch;
 class ListCommands;
 class WriteSettling;
@@ -36,6 +38,12 @@ public:
 
     // Loads the library and shows its first template; throws Failure.
     void InitializeWindow();
+    // The program's window, not a test's: automatic backups of its library begin
+    // once it has been open a while (LibraryBackups).
+    void StartAutomaticBackups();
+    // The library the window and its dialogs work on; its writes are the
+    // window's undo steps (an import through it is one step).
+    const std::shared_ptr<Library>& Session() const { return mLibrary; }
 
     void PreviewInBrowser();
     void OpenLink(const QString& webSiteStr, bool openNew);
@@ -74,6 +82,19 @@ private:
     void StartCompanion(const QString& name);
     void OpenWebSite();
 
+    // The commands of the list's context menu: each runs once a write has
+    // settled, on the library as it is now, and reports a Failure in a box.
+    void RunListCommand(const std::function<void()>& work);
+    void UndoLastWrite();
+    void ShowHistory();
+    void ShowDeleted();
+    void ShowBackups();
+    // What the dialogs say of the automatic backups: the last copy's failure, when it failed.
+    QString BackupNote() const;
+    // After a write of its own that is no add or change: the list read anew, the
+    // template with the UID selected, or the row that was current.
+    void ShowAfterWrite(std::optional<qint32> uid, int row);
+
     // A new collection on the window's library, and the list filled from it.
     void Reload();
     // Reads the next part of a library still being read, and shows it whole once it is.
@@ -110,4 +131,5 @@ private:
     WriteSettling* mSettling = nullptr; // the post-write wait
     LibraryWatch* mWatch = nullptr; // when to look for other writers
     ListCommands* mCommands = nullptr; // commands beyond the toolbar's, in the list's context menu
+    LibraryBackups* mBackups = nullptr; // the library's backups into the folder beside it
 };

@@ -22,6 +22,14 @@ bool FieldKeys::eventFilter(QObject* watched, QEvent* event)
             return false;
         return key->key() == Qt::Key_Delete || !key->text().isEmpty();
     }
+    case QEvent::ShortcutOverride:
+        // A field's own undo would take back only what the field shows: Ctrl+Z
+        // is the window's Undo, so the field never claims it.
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo)) {
+            event->ignore();
+            return true;
+        }
+        return false;
     case QEvent::InputMethod: return !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty();
     default: return QObject::eventFilter(watched, event);
     }

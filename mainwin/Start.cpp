@@ -31,5 +31,6 @@ std::unique_ptr<FTessary> Main()
     if (!ui::Guarded(nullptr, [&] { window->InitializeWindow(); }))
         return nullptr;
     window->show();
+    window->StartAutomaticBackups();
     return window;
 }

@@ -181,8 +181,30 @@ bool IsLibraryCopy(const QString& path)
 
 } // namespace
 
-RotatedBackup BackupInto(const QString& source, const QString& folder, int keep, const QDateTime& now,
-                         const ProgressReport& progress)
+namespace {
+
+QRegularExpression CopyName(const QString& source)
+{
+    const QFileInfo library(source);
+    const QString base = library.completeBaseName() + QLatin1Char('-') + LibraryTag(source);
+    const QString suffix = library.suffix().isEmpty() ? QString() : QLatin1Char('.') + library.suffix();
+    return QRegularExpression(QStringLiteral("^%1-(\\d{8}-\\d{6})Z(?:-(\\d+))?%2$")
+                                  .arg(QRegularExpression::escape(base), QRegularExpression::escape(suffix)));
+}
+
+} // namespace
+
+std::optional<QDateTime> BackupTime(const QString& source, const QString& name)
+{
+    const auto match = CopyName(source).match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QDateTime time = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+    time.setTimeSpec(Qt::UTC);
+    return time;
+}
+
+BackupPlan PlanBackupInto(const QString& source, const QString& folder, int keep, const QDateTime& now)
 {
     const QString cannot = QStringLiteral("Cannot back up the library %1 into the folder %2: ").arg(source, folder);
     if (keep < 1)
@@ -203,8 +225,7 @@ RotatedBackup BackupInto(const QString& source, const QString& folder, int keep,
     SafeFile::RemoveLeftovers(folder);
 
     // The copies of this library already there, oldest first.
-    const QRegularExpression dated(QStringLiteral("^%1-(\\d{8}-\\d{6})Z(?:-(\\d+))?%2$")
-                                       .arg(QRegularExpression::escape(base), QRegularExpression::escape(suffix)));
+    const QRegularExpression dated = CopyName(source);
     std::vector<DatedCopy> copies;
     int serial = 1;
     for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -223,24 +244,39 @@ RotatedBackup BackupInto(const QString& source, const QString& folder, int keep,
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.serial < b.serial;
     });
 
-    RotatedBackup result;
+    BackupPlan plan;
     for (;; ++serial) {
         const QString name = QStringLiteral("%1-%2Z%3%4")
                                  .arg(base, stamp, serial == 1 ? QString() : QStringLiteral("-%1").arg(serial), suffix);
-        result.path = dir.filePath(name);
-        if (!QFileInfo::exists(result.path) && !QFileInfo(result.path).isSymLink())
+        plan.path = dir.filePath(name);
+        if (!QFileInfo::exists(plan.path) && !QFileInfo(plan.path).isSymLink())
             break;
     }
-    BackupLibrary(source, result.path, progress);
+    for (const DatedCopy& copy : copies)
+        plan.older << dir.filePath(copy.name);
+    return plan;
+}
 
+RotatedBackup RotateBackups(const QString& source, const BackupPlan& plan, int keep)
+{
+    RotatedBackup result;
+    result.path = plan.path;
     // The new copy is one of those kept, whatever the clock said.
-    const size_t remove = copies.size() + 1 > size_t(keep) ? copies.size() + 1 - size_t(keep) : 0;
-    for (size_t i = 0; i < remove; ++i) {
-        const QString path = dir.filePath(copies[i].name);
+    const qsizetype remove = plan.older.size() + 1 > keep ? plan.older.size() + 1 - keep : 0;
+    for (qsizetype i = 0; i < remove; ++i) {
+        const QString& path = plan.older[i];
         if (!QFile::remove(path))
             throw Failure(QStringLiteral("The library %1 was backed up to %2, but the old copy %3 cannot be removed.")
                               .arg(source, result.path, path));
         result.removed << path;
     }
     return result;
+}
+
+RotatedBackup BackupInto(const QString& source, const QString& folder, int keep, const QDateTime& now,
+                         const ProgressReport& progress)
+{
+    const BackupPlan plan = PlanBackupInto(source, folder, keep, now);
+    BackupLibrary(source, plan.path, progress);
+    return RotateBackups(source, plan, keep);
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Copies the library at source into a new file at destination through the
 // engine's online backup: a consistent copy even while another program writes,
@@ -28,3 +29,17 @@ struct RotatedBackup {
 // except what a killed backup left half made (SafeFile::RemoveLeftovers).
 RotatedBackup BackupInto(const QString& source, const QString& folder, int keep, const QDateTime& now,
                          const ProgressReport& progress = {});
+
+// The two halves of BackupInto, for a copy made another way (SteppedBackup).
+// The name of the next copy of the library at source in folder, and the copies
+// of it there already, oldest first; what killed copies left is removed.
+struct BackupPlan {
+    QString path;
+    QStringList older;
+};
+BackupPlan PlanBackupInto(const QString& source, const QString& folder, int keep, const QDateTime& now);
+// Once the new copy is in place: removes the oldest copies so that keep remain.
+RotatedBackup RotateBackups(const QString& source, const BackupPlan& plan, int keep);
+// A backup's name, "Tessary-1a2b3c4d-20240131-235959Z.mdb": whether name is
+// one of a copy of the library at source, and the time it tells.
+std::optional<QDateTime> BackupTime(const QString& source, const QString& name);

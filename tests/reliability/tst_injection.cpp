@@ -1,8 +1,10 @@
 #include "store/CTemplates.h"
 #include "store/Failure.h"
+#include "store/LibraryFile.h"
 #include "tests/common/LibraryProbe.h"
 #include "tests/common/TestLibrary.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -30,6 +32,21 @@ const std::pair<Field, const char*> Fields[] = {
 
 // The file holds each apostrophe as the marker.
 QString Stored(QString plain) { return plain.replace(QLatin1Char('\''), QStringLiteral("%.#.%")); }
+
+// What a library's schema is after a plain change: Kovell's, and the tables the
+// history is kept in, made by the first write that replaces a row.
+QStringList SchemaAfterAChange()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Reference.mdb"));
+    CreateLibrary(path);
+    CTemplates store(path);
+    store.Load();
+    store.InsertTemplate("1", "d", "t");
+    store.Load();
+    store.UpdateTemplate(QString::number(store.Item(1)->UID()), "1", "d", "changed");
+    return probe::Schema(path);
+}
 
 } // namespace
 
@@ -141,7 +158,9 @@ void TestInjection::statementBreakersChangeNothingElse()
                                                                                         : written->Template(),
                  input);
     }
-    QCOMPARE(probe::Schema(lib.Path()), schema);
+    // Nothing but the history's own tables, when a change made them.
+    const bool changed = field == Field::UpdateDescription || field == Field::UpdateText;
+    QCOMPARE(probe::Schema(lib.Path()), changed ? SchemaAfterAChange() : schema);
     QCOMPARE(probe::IntegrityCheck(lib.Path()), QStringLiteral("ok"));
     QCOMPARE(probe::Entries(lib.Dir()), QStringList{"Tessary.mdb"});
 }
