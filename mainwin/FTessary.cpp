@@ -2,15 +2,18 @@
 
 #include "editor/FAdd.h"
 #include "mainwin/Browser.h"
+#include "mainwin/FileDrops.h"
 #include "mainwin/LibraryWatch.h"
 #include "mainwin/LinkLabel.h"
 #include "mainwin/ListCommands.h"
 #include "mainwin/PreviewPage.h"
+#include "mainwin/RecentLibraries.h"
 #include "mainwin/TemplateView.h"
 #include "mainwin/WebSite.h"
 #include "mainwin/WriteSettling.h"
 #include "search/FSearch.h"
 #include "store/CTemplates.h"
+#include "store/Engines.h"
 #include "store/Failure.h"
 #include "store/Library.h"
 #include "store/LibraryConnection.h"
@@ -27,8 +30,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
@@ -64,6 +71,10 @@ FTessary::FTessary(QWidget* parent)
     mWatch = new LibraryWatch(this, [this] { FollowLibrary(); });
     mCommands = new ListCommands(this, mUi.grid);
     AddListCommands();
+    mDrops = new FileDrops(this, [this](const QStringList& paths) { FilesDropped(paths); });
+    mDrops->Watch(mUi.number);
+    mDrops->Watch(mUi.description);
+    mDrops->Watch(mUi.text->viewport());
 
     ui::ResizeClientTwips(this, DesignedClientWidth, DesignedClientHeight);
 }
@@ -97,15 +108,35 @@ void FTessary::ConnectControls()
 
 void FTessary::AddListCommands()
 {
-    // Each entry: mCommands->Add(name, text, shortcut, [this] { ...; }), run through
-    // ui::Guarded, acting on the library as the toolbar's commands do.
+    const auto add = [this](const char* name, const QString& text, const QKeySequence& shortcut,
+                            void (FTessary::*command)()) {
+        mCommands->Add(QString::fromLatin1(name), text, shortcut,
+                       [this, command] { RunListCommand([this, command] { (this->*command)(); }); });
+    };
+    add("mnuOpenLibrary", QStringLiteral("&Open Library..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+        &FTessary::ChooseLibrary);
+    mRecentMenu = mCommands->AddMenu(QStringLiteral("mnuRecentLibraries"), QStringLiteral("&Recent Libraries"));
+    // The list as the settings hold it when the menu opens: another Tessary may have added to it.
+    connect(mCommands->Menu(), &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+}
+
+void FTessary::RunListCommand(const std::function<void()>& run)
+{
+    // While a write settles, the command waits for the list to be rebuilt; it is not lost.
+    if (mSettling->Waiting()) {
+        mSettling->Hold([this, run] { RunListCommand(run); });
+        return;
+    }
+    ui::Guarded(this, run);
 }
 
 // ---- the list -------------------------------------------------------------
 
-void FTessary::InitializeWindow()
+void FTessary::InitializeWindow() { InitializeWindow(LibraryPath()); }
+
+void FTessary::InitializeWindow(const QString& library)
 {
-    mLibrary = std::make_shared<Library>(LibraryPath());
+    mLibrary = std::make_shared<Library>(library);
     // A large library shows its first rows at once; the rest is read in parts
     // between events, and the list shows it whole as soon as it is read.
     auto templates = std::make_shared<CTemplates>(mLibrary);
@@ -118,6 +149,44 @@ void FTessary::InitializeWindow()
     SelectRow(1);
     // The rest once the first frame is drawn.
     mReadAfterFirstFrame = !mTemplates->IsComplete();
+    ShowLibraryPath();
+}
+
+QString FTessary::LibraryLocation() const { return mLibrary ? mLibrary->Location() : QString(); }
+
+void FTessary::OpenLibrary(const QString& path)
+{
+    // Read first: a library that cannot be read leaves the window as it is.
+    auto library = std::make_shared<Library>(path);
+    auto templates = std::make_shared<CTemplates>(library);
+    templates->LoadFirst(FirstRows);
+
+    const QString left = LibraryLocation();
+    mList.ClearFields();
+    mTemplates = std::move(templates);
+    mLibrary = std::move(library);
+    mList.FillGrid(); // in the library's own order: the sort of the other one is gone
+    mWatch->WatchFile(mLibrary->Location());
+    SelectRow(1);
+    mList.ShowSelectedTemplate();
+    SelectRow(1);
+    mUi.grid->SetTopRow(1);
+    ShowLibraryPath();
+    if (!mTemplates->IsComplete()) {
+        mReadAfterFirstFrame = true;
+        update();
+    }
+    // Both are ones the user may want again: the one left, and this one first.
+    if (!left.isEmpty())
+        RecentLibraries::Remember(left);
+    RecentLibraries::Remember(path);
+}
+
+void FTessary::ShowLibraryPath()
+{
+    const QString where = QStringLiteral("Library: %1").arg(QDir::toNativeSeparators(mLibrary->Location()));
+    mUi.grid->horizontalHeader()->setToolTip(where);
+    setAccessibleDescription(where);
 }
 
 void FTessary::paintEvent(QPaintEvent* event)
@@ -314,22 +383,25 @@ void FTessary::SearchTemplates()
 {
     FSearch search(mLibrary, this);
     search.exec();
-    if (search.SearchChoice()) {
-        // The search read the library as it is; the list must too before it selects.
-        const QString uid = search.UID();
-        FollowIfChanged();
-        if (mUi.grid->FindRow(0, uid) == 0 && mTemplates)
-            ReadLibraryAgain();
-        if (mUi.grid->FindRow(0, uid) == 0) {
-            SelectRow(0);
-            TellAboutOtherProgram(QStringLiteral("The template you chose is no longer in the library: another program "
-                                                 "deleted it since the search found it.\n\n")
-                                  + TemplateEdit::ReadAgainNote);
-        } else {
-            SelectByUID(uid);
-        }
-    }
+    if (search.SearchChoice())
+        ShowChosen(search.UID());
     ScrollToSelected();
+}
+
+void FTessary::ShowChosen(const QString& uid)
+{
+    // The search read the library as it is; the list must too before it selects.
+    FollowIfChanged();
+    if (mUi.grid->FindRow(0, uid) == 0 && mTemplates)
+        ReadLibraryAgain();
+    if (mUi.grid->FindRow(0, uid) == 0) {
+        SelectRow(0);
+        TellAboutOtherProgram(QStringLiteral("The template you chose is no longer in the library: another program "
+                                             "deleted it since the search found it.\n\n")
+                              + TemplateEdit::ReadAgainNote);
+    } else {
+        SelectByUID(uid);
+    }
 }
 
 void FTessary::AddTemplate()
@@ -395,13 +467,18 @@ void FTessary::DeleteTemplate()
         TellAboutOtherProgram(outcome.message);
 }
 
-void FTessary::CopyTemplate()
+QString FTessary::CopiedText() const
 {
     // What the template field shows: the template's text exactly, line ends and
     // all, unless a paste or cut from the field's menu changed what it shows.
+    return mUi.text->Edited() || !mList.Shown() ? mUi.text->ShownText() : mList.Shown()->Template();
+}
+
+void FTessary::CopyTemplate()
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(mUi.text->Edited() || !mList.Shown() ? mUi.text->ShownText() : mList.Shown()->Template());
+    clipboard->setText(CopiedText());
 }
 
 void FTessary::StartCompanion(const QString& name)
@@ -412,6 +489,79 @@ void FTessary::StartCompanion(const QString& name)
         throw Failure(QStringLiteral("Cannot start %1: the file does not exist.").arg(path));
     if (!QProcess::startDetached(path, {}, ProgramDirectory()))
         throw Failure(QStringLiteral("Cannot start %1.").arg(path));
+}
+
+// ---- libraries ------------------------------------------------------------
+
+void FTessary::ChooseLibrary()
+{
+    QFileDialog dialog(this, QStringLiteral("Open Library"), QFileInfo(LibraryLocation()).absolutePath(),
+                       QStringLiteral("Template libraries (*.mdb);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("dlgOpenLibrary"));
+    dialog.setAccessibleName(QStringLiteral("Open Library"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenLibrary(dialog.selectedFiles().constFirst());
+}
+
+void FTessary::FillRecentMenu()
+{
+    mRecentMenu->clear();
+    const QString shown = LibraryLocation();
+    int index = 0;
+    for (const QString& path : RecentLibraries::List()) {
+        if (path == shown)
+            continue;
+        ++index;
+        // An access key for the first nine; an & in a path is the path's own.
+        QString text = QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (index < 10)
+            text = QStringLiteral("&%1 %2").arg(index).arg(text);
+        QAction* action = mRecentMenu->addAction(text);
+        action->setObjectName(QStringLiteral("mnuRecentLibrary(%1)").arg(index));
+        connect(action, &QAction::triggered, this,
+                [this, path] { RunListCommand([this, path] { OpenRecentLibrary(path); }); });
+    }
+    if (index == 0) {
+        QAction* none = mRecentMenu->addAction(QStringLiteral("No other library opened yet"));
+        none->setObjectName(QStringLiteral("mnuRecentLibraryNone"));
+        none->setEnabled(false);
+    }
+}
+
+void FTessary::OpenRecentLibrary(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink()) {
+        RecentLibraries::Forget(path);
+        ui::MessageBox::Exclaim(this,
+                                QStringLiteral("The library %1 is no longer there (moved, renamed or deleted). It "
+                                               "has been taken off the list of recent libraries.")
+                                    .arg(QDir::toNativeSeparators(path)),
+                                QStringLiteral("Recent Libraries"));
+        return;
+    }
+    OpenLibrary(path);
+}
+
+void FTessary::FilesDropped(const QStringList& paths)
+{
+    RunListCommand([this, paths] {
+        // One library file: offered for opening.
+        if (paths.size() == 1 && IsLibraryFile(paths.constFirst())) {
+            const QString path = QFileInfo(paths.constFirst()).absoluteFilePath();
+            if (ui::MessageBox::YesNo(
+                    this,
+                    QStringLiteral("Open the library %1?\n\nThe window then shows its templates "
+                                   "instead of those of %2.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(LibraryLocation())),
+                    QStringLiteral("Open Library")))
+                OpenLibrary(path);
+            return;
+        }
+    });
 }
 
 // ---- browser --------------------------------------------------------------

@@ -5,15 +5,19 @@
 #include "mainwin/TemplateList.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CTemplate;
 class CTemplates;
+class FileDrops;
 class Library;
 class LibraryWatch;
 class ListCommands;
+class QMenu;
 class WriteSettling;
 
 // The main window: the template list, the selected template's number,
@@ -34,8 +38,19 @@ public:
     explicit FTessary(QWidget* parent = nullptr);
     ~FTessary() override;
 
-    // Loads the library and shows its first template; throws Failure.
+    // Loads the library beside the program, or the one at library (a file's
+    // path), and shows its first template; throws Failure.
     void InitializeWindow();
+    void InitializeWindow(const QString& library);
+
+    // Shows the library at path instead of the one shown: its list, its first
+    // template selected, and another program's writes to it followed. Nothing
+    // of the library left behind stays: no selection, sort or shown text. A
+    // library that cannot be read fails (Failure) and the window keeps the one
+    // it shows.
+    void OpenLibrary(const QString& path);
+    // The library the window shows: its file's path.
+    QString LibraryLocation() const;
 
     void PreviewInBrowser();
     void OpenLink(const QString& webSiteStr, bool openNew);
@@ -73,6 +88,19 @@ private:
     void CopyTemplate();
     void StartCompanion(const QString& name);
     void OpenWebSite();
+    // What Copy puts on the clipboard: the template field's text.
+    QString CopiedText() const;
+
+    // The list's further commands; each runs once no write settles, with its failures shown.
+    void RunListCommand(const std::function<void()>& run);
+    void ChooseLibrary();
+    void FillRecentMenu();
+    void OpenRecentLibrary(const QString& path);
+    void FilesDropped(const QStringList& paths);
+    // Selects a template that a search chose, as the library holds it now.
+    void ShowChosen(const QString& uid);
+    // Where the user sees which library this is: the list's header and the window's description.
+    void ShowLibraryPath();
 
     // A new collection on the window's library, and the list filled from it.
     void Reload();
@@ -110,4 +138,6 @@ private:
     WriteSettling* mSettling = nullptr; // the post-write wait
     LibraryWatch* mWatch = nullptr; // when to look for other writers
     ListCommands* mCommands = nullptr; // commands beyond the toolbar's, in the list's context menu
+    QMenu* mRecentMenu = nullptr;
+    FileDrops* mDrops = nullptr;
 };
