@@ -2,6 +2,7 @@
 
 #include "editor/FAdd.h"
 #include "mainwin/Browser.h"
+#include "mainwin/FFindText.h"
 #include "mainwin/FileDrops.h"
 #include "mainwin/LibraryWatch.h"
 #include "mainwin/LinkLabel.h"
@@ -118,6 +119,9 @@ void FTessary::AddListCommands()
     mRecentMenu = mCommands->AddMenu(QStringLiteral("mnuRecentLibraries"), QStringLiteral("&Recent Libraries"));
     // The list as the settings hold it when the menu opens: another Tessary may have added to it.
     connect(mCommands->Menu(), &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+    mCommands->AddSeparator();
+    add("mnuFindInTemplates", QStringLiteral("&Find in Templates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+        &FTessary::FindInTemplates);
 }
 
 void FTessary::RunListCommand(const std::function<void()>& run)
@@ -562,6 +566,16 @@ void FTessary::FilesDropped(const QStringList& paths)
             return;
         }
     });
+}
+
+void FTessary::FindInTemplates()
+{
+    FFindText find(mLibrary, this);
+    find.exec();
+    if (find.Chosen()) {
+        ShowChosen(find.UID());
+        ScrollToSelected();
+    }
 }
 
 // ---- browser --------------------------------------------------------------

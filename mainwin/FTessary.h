@@ -97,6 +97,7 @@ private:
     void FillRecentMenu();
     void OpenRecentLibrary(const QString& path);
     void FilesDropped(const QStringList& paths);
+    void FindInTemplates();
     // Selects a template that a search chose, as the library holds it now.
     void ShowChosen(const QString& uid);
     // Where the user sees which library this is: the list's header and the window's description.
