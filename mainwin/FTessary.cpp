@@ -37,6 +37,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
@@ -122,6 +123,8 @@ void FTessary::AddListCommands()
     mCommands->AddSeparator();
     add("mnuFindInTemplates", QStringLiteral("&Find in Templates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
         &FTessary::FindInTemplates);
+    add("mnuCopyFormatted", QStringLiteral("&Copy Formatted"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C),
+        &FTessary::CopyFormatted);
 }
 
 void FTessary::RunListCommand(const std::function<void()>& run)
@@ -483,6 +486,21 @@ void FTessary::CopyTemplate()
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(CopiedText());
+}
+
+void FTessary::CopyFormatted()
+{
+    // The template as a web page fragment for programs that take formatted text
+    // (a mail or office program shows it formatted), and the same text as Copy
+    // gives for those that take plain text. The fragment says it is UTF-8, which
+    // some programs would not assume.
+    const QString text = CopiedText();
+    auto* both = new QMimeData;
+    both->setText(text);
+    both->setHtml(QStringLiteral(R"(<meta http-equiv="content-type" content="text/html; charset=utf-8">)") + text);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setMimeData(both);
 }
 
 void FTessary::StartCompanion(const QString& name)

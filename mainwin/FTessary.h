@@ -98,6 +98,7 @@ private:
     void OpenRecentLibrary(const QString& path);
     void FilesDropped(const QStringList& paths);
     void FindInTemplates();
+    void CopyFormatted();
     // Selects a template that a search chose, as the library holds it now.
     void ShowChosen(const QString& uid);
     // Where the user sees which library this is: the list's header and the window's description.
