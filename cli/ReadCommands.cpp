@@ -2,10 +2,10 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "cli/TemplateJson.h"
 #include "store/CTemplates.h"
 #include "store/DescriptionMatch.h"
 #include "store/Library.h"
+#include "transfer/TemplateJson.h"
 
 #include <exception>
 #include <functional>

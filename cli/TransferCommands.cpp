@@ -1,20 +1,17 @@
 // export and import: every template in or out, byte for byte.
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "cli/FolderTransfer.h"
-#include "cli/InputBytes.h"
-#include "cli/JsonTransfer.h"
 #include "cli/Progress.h"
 #include "store/Failure.h"
 #include "store/Library.h"
-#include "store/SafeFile.h"
 #include "store/Transfer.h"
+#include "transfer/FolderTransfer.h"
+#include "transfer/InputBytes.h"
+#include "transfer/JsonTransfer.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -31,55 +28,24 @@ Format FormatOption(const Invocation& inv)
     return Format::Unknown;
 }
 
-void ExportJson(Library& library, const QString& target, mode_t mode)
+void ExportJson(Library& library, const QString& target)
 {
     Progress progress(QStringLiteral("export"));
-    if (target == QLatin1String("-")) {
-        std::fflush(stdout);
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly))
-            throw Failure(QStringLiteral("Cannot write the export to standard output: %1.").arg(out.errorString()));
-        jsontransfer::Write(
-            library,
-            [&](QByteArrayView bytes) {
-                if (out.write(bytes.data(), bytes.size()) != bytes.size())
-                    throw Failure(QStringLiteral("Cannot write the export: %1.").arg(out.errorString()));
-            },
-            progress.Reporter());
+    if (target != QLatin1String("-")) {
+        jsontransfer::WriteFile(library, target, progress.Reporter());
         return;
     }
-    // Written as the library is read; the file appears, or replaces an earlier
-    // export, only once it is complete and on the disk. The target is looked
-    // at only once the library is open and being read.
-    std::optional<SafeFile> out;
-    const auto begin = [&] {
-        const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
-        const QFileInfo info(target);
-        if (info.isDir() && !info.isSymLink())
-            throw Failure(refused + QStringLiteral("it is a folder (for a folder export give --format folder)."));
-        SafeFile::CheckTarget(target, refused);
-        if (QFileInfo::exists(target) && !jsontransfer::IsExport(target, refused))
-            throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
-        // What an export that was killed left beside this file.
-        SafeFile::RemoveLeftovers(info.path(), target);
-        out.emplace(target, mode, QStringLiteral("Cannot export to %1: ").arg(target));
-    };
-    QByteArray pending;
-    constexpr qsizetype Chunk = 1024 * 1024;
+    std::fflush(stdout);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        throw Failure(QStringLiteral("Cannot write the export to standard output: %1.").arg(out.errorString()));
     jsontransfer::Write(
         library,
         [&](QByteArrayView bytes) {
-            if (!out)
-                begin();
-            pending += bytes;
-            if (pending.size() >= Chunk) {
-                out->Write(pending);
-                pending.clear();
-            }
+            if (out.write(bytes.data(), bytes.size()) != bytes.size())
+                throw Failure(QStringLiteral("Cannot write the export: %1.").arg(out.errorString()));
         },
         progress.Reporter());
-    out->Write(pending);
-    out->Commit();
 }
 
 // Each template the source gives that cannot be read is refused as the input is:
@@ -123,13 +89,11 @@ int RunExport(const Invocation& inv)
     if (format == Format::Folder && target == QLatin1String("-"))
         return inv.Usage(QStringLiteral("a folder export needs a folder, not standard output"));
     Library library(inv.library);
-    // Written files are as private as the library: a library only its owner may read gives such exports.
-    const mode_t mode = SafeFile::PermissionsOf(inv.library);
     if (format == Format::Json) {
-        ExportJson(library, target, mode);
+        ExportJson(library, target);
     } else {
         Progress progress(QStringLiteral("export"));
-        foldertransfer::Write(library, target, mode, progress.Reporter());
+        foldertransfer::Write(library, target, progress.Reporter());
     }
     return exitcode::Done;
 }
@@ -154,13 +118,9 @@ int RunImport(const Invocation& inv)
         if (format == Format::Folder) {
             templates = foldertransfer::Read(source);
         } else if (source == QLatin1String("-")) {
-            templates = jsontransfer::Read(InputBytes::StandardInput(), QStringLiteral("standard input"));
+            templates = jsontransfer::Read(InputBytes::Whole(console::ReadAllIn()), QStringLiteral("standard input"));
         } else {
-            QString why;
-            auto input = InputBytes::File(source, &why);
-            if (!input)
-                throw Failure(QStringLiteral("%1 cannot be read: %2.").arg(source, why));
-            templates = jsontransfer::Read(std::move(input), source);
+            templates = jsontransfer::ReadFile(source);
         }
     } catch (const Failure& e) {
         throw Failure(RefusedAsInput::Refusal(e));
