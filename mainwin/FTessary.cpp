@@ -3,7 +3,9 @@
 #include "editor/FAdd.h"
 #include "mainwin/Browser.h"
 #include "mainwin/FFindText.h"
+#include "mainwin/FImport.h"
 #include "mainwin/FileDrops.h"
+#include "mainwin/ImportSources.h"
 #include "mainwin/LibraryWatch.h"
 #include "mainwin/LinkLabel.h"
 #include "mainwin/ListCommands.h"
@@ -11,6 +13,7 @@
 #include "mainwin/RecentLibraries.h"
 #include "mainwin/TemplateView.h"
 #include "mainwin/WebSite.h"
+#include "mainwin/WorkProgress.h"
 #include "mainwin/WriteSettling.h"
 #include "search/FSearch.h"
 #include "store/CTemplates.h"
@@ -22,6 +25,9 @@
 #include "store/Quotes.h"
 #include "store/TemplateDeletion.h"
 #include "store/TemplateEdit.h"
+#include "store/Transfer.h"
+#include "transfer/FolderTransfer.h"
+#include "transfer/JsonTransfer.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/DialogFont.h"
 #include "ui/Guarded.h"
@@ -36,6 +42,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -120,6 +127,11 @@ void FTessary::AddListCommands()
     mRecentMenu = mCommands->AddMenu(QStringLiteral("mnuRecentLibraries"), QStringLiteral("&Recent Libraries"));
     // The list as the settings hold it when the menu opens: another Tessary may have added to it.
     connect(mCommands->Menu(), &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+    mCommands->AddSeparator();
+    add("mnuImport", QStringLiteral("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I), &FTessary::Import);
+    add("mnuExport", QStringLiteral("&Export..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+        &FTessary::ExportJson);
+    add("mnuExportFolder", QStringLiteral("Export as Fo&lder..."), QKeySequence(), &FTessary::ExportFolder);
     mCommands->AddSeparator();
     add("mnuFindInTemplates", QStringLiteral("&Find in Templates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
         &FTessary::FindInTemplates);
@@ -583,6 +595,7 @@ void FTessary::FilesDropped(const QStringList& paths)
                 OpenLibrary(path);
             return;
         }
+        ImportFrom(paths);
     });
 }
 
@@ -594,6 +607,122 @@ void FTessary::FindInTemplates()
         ShowChosen(find.UID());
         ScrollToSelected();
     }
+}
+
+// ---- import and export ----------------------------------------------------
+
+namespace {
+
+QString Templates(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 template") : QStringLiteral("%1 templates").arg(QLocale().toString(count));
+}
+
+} // namespace
+
+void FTessary::Import() { ImportFrom({}); }
+
+void FTessary::ImportFrom(const QStringList& paths)
+{
+    // Taken numbers are judged against the library as it is, all of it.
+    FollowIfChanged();
+    if (!mTemplates)
+        Reload();
+    const std::shared_ptr<CTemplates> templates = mTemplates;
+    FImport confirm([templates](qint32 number) { return templates->HasNumber(number); }, this);
+    if (!paths.isEmpty())
+        confirm.SetSources(paths);
+    if (confirm.exec() != QDialog::Accepted)
+        return;
+    const std::unique_ptr<ImportSources> sources = confirm.TakeSources();
+    if (!sources)
+        return;
+    ImportOptions options;
+    options.clash = confirm.Clash();
+    options.clashAdvice = QStringLiteral("Import again and choose to give such templates free numbers, or to "
+                                         "replace the library's templates.");
+    std::vector<ImportedTemplate> imported;
+    {
+        WorkProgress progress(this, QStringLiteral("Importing %1...").arg(Templates(sources->Count())));
+        options.progress = progress.Reporter();
+        try {
+            imported = ImportTemplates(*mLibrary, *sources, options);
+        } catch (const Failure&) {
+            // The import's transaction took back all it wrote: the library is as it was.
+            if (progress.Cancelled())
+                return;
+            throw;
+        }
+    }
+    // The list follows, as the user left it; the first template that came in is shown.
+    ReadLibraryAgain();
+    if (imported.empty())
+        return;
+    SelectByNumber(QString::number(imported.front().number));
+    ScrollToSelected();
+    qint64 renumbered = 0, replaced = 0;
+    for (const ImportedTemplate& t : imported) {
+        if (t.outcome == ImportedTemplate::Outcome::Replaced)
+            ++replaced;
+        else if (t.requested && *t.requested != t.number)
+            ++renumbered;
+    }
+    QString said = QStringLiteral("%1 imported into %2.")
+                       .arg(Templates(qint64(imported.size())), QDir::toNativeSeparators(mLibrary->Location()));
+    if (renumbered > 0)
+        said += QStringLiteral(" %1 got new numbers, as theirs were taken.").arg(renumbered);
+    if (replaced > 0)
+        said += QStringLiteral(" %1 replaced the library's templates with their numbers.").arg(replaced);
+    ui::MessageBox::Inform(this, said, QStringLiteral("Import Templates"));
+}
+
+void FTessary::ExportJson()
+{
+    QFileDialog dialog(this, QStringLiteral("Export Templates"), QFileInfo(LibraryLocation()).absolutePath(),
+                       QStringLiteral("Template exports (*.json)"));
+    dialog.setObjectName(QStringLiteral("dlgExport"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString target = dialog.selectedFiles().constFirst();
+    WorkProgress progress(this, QStringLiteral("Exporting the templates..."));
+    try {
+        jsontransfer::WriteFile(*mLibrary, target, progress.Reporter());
+    } catch (const Failure&) {
+        // An export appears whole or not at all: the file is as it was.
+        if (progress.Cancelled())
+            return;
+        throw;
+    }
+    ui::MessageBox::Inform(
+        this, QStringLiteral("%1 exported to %2.").arg(Templates(progress.Done()), QDir::toNativeSeparators(target)),
+        QStringLiteral("Export Templates"));
+}
+
+void FTessary::ExportFolder()
+{
+    QFileDialog dialog(this, QStringLiteral("Export Templates into a Folder"),
+                       QFileInfo(LibraryLocation()).absolutePath());
+    dialog.setObjectName(QStringLiteral("dlgExportFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString folder = dialog.selectedFiles().constFirst();
+    WorkProgress progress(this, QStringLiteral("Exporting the templates..."));
+    try {
+        foldertransfer::Write(*mLibrary, folder, progress.Reporter());
+    } catch (const Failure&) {
+        // The folder is as it was.
+        if (progress.Cancelled())
+            return;
+        throw;
+    }
+    ui::MessageBox::Inform(this,
+                           QStringLiteral("%1 exported into the folder %2, one file each, with index.json.")
+                               .arg(Templates(progress.Done()), QDir::toNativeSeparators(folder)),
+                           QStringLiteral("Export Templates"));
 }
 
 // ---- browser --------------------------------------------------------------

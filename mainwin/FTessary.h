@@ -97,6 +97,11 @@ private:
     void FillRecentMenu();
     void OpenRecentLibrary(const QString& path);
     void FilesDropped(const QStringList& paths);
+    void Import();
+    // Asks what is to come in (paths, when given, are what was dropped), then imports it.
+    void ImportFrom(const QStringList& paths);
+    void ExportJson();
+    void ExportFolder();
     void FindInTemplates();
     void CopyFormatted();
     // Selects a template that a search chose, as the library holds it now.

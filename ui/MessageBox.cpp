@@ -73,6 +73,11 @@ void MessageBox::Exclaim(QWidget* parent, const QString& text, const QString& ti
     Ask(parent, {text, title, Exclamation}, {Ok}, Ok);
 }
 
+void MessageBox::Inform(QWidget* parent, const QString& text, const QString& title)
+{
+    Ask(parent, {text, title, Information}, {Ok}, Ok);
+}
+
 void MessageBox::Error(QWidget* parent, const QString& text)
 {
     Ask(parent, {text, QCoreApplication::applicationName(), Critical}, {Ok}, Ok);

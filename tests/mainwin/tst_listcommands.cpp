@@ -95,14 +95,17 @@ void TestListCommands::commandsAreNamedAndReachable()
         const QChar key = a->text().at(amp + 1).toLower();
         QVERIFY2(!accessKeys.contains(key), qPrintable(name));
         accessKeys.insert(key);
-        if (a->menu())
-            continue; // the recent libraries: no key of its own
-        QVERIFY2(!a->shortcut().isEmpty(), qPrintable(name));
+        // A shortcut, when it has one, is its own.
+        if (a->shortcut().isEmpty())
+            continue;
         QVERIFY2(!keys.contains(a->shortcut()), qPrintable(name + QStringLiteral(": ") + a->shortcut().toString()));
         keys.insert(a->shortcut());
         QVERIFY2(w->actions().contains(a), qPrintable(name)); // works anywhere in the window
     }
-    QVERIFY(accessKeys.size() >= 4);
+    QVERIFY(accessKeys.size() >= 7);
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("mnuImport"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("mnuExport"))->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     QCOMPARE(w->findChild<QAction*>(QStringLiteral("mnuFindInTemplates"))->shortcut(),
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     QCOMPARE(w->findChild<QAction*>(QStringLiteral("mnuCopyFormatted"))->shortcut(),
