@@ -16,9 +16,9 @@ QCommandLineOption TextFile(const QString& what)
     return QCommandLineOption(QStringLiteral("file"), what, QStringLiteral("FILE"));
 }
 
-QCommandLineOption Format(const QString& what)
+QCommandLineOption Format(const QString& formats, const QString& what)
 {
-    return QCommandLineOption(QStringLiteral("format"), what, QStringLiteral("json|folder"), QStringLiteral("json"));
+    return QCommandLineOption(QStringLiteral("format"), what, formats, QStringLiteral("json"));
 }
 
 std::vector<Command> MakeCommands()
@@ -113,14 +113,14 @@ std::vector<Command> MakeCommands()
              "replaced only when it is an earlier export. folder: one .html file per template named by its "
              "number and index.json (number, description, file name), for version control; a folder that "
              "holds an earlier export is brought up to date."),
-         {Format(QStringLiteral("json (the default) or folder."))},
+         {Format(QStringLiteral("json|folder"), QStringLiteral("json (the default) or folder."))},
          1,
          1,
          RunExport});
     commands.push_back(
         {QStringLiteral("import"),
          QStringLiteral("SOURCE"),
-         QStringLiteral("Add the templates of an export, all or nothing."),
+         QStringLiteral("Add the templates of an export, or web pages, all or nothing."),
          QStringLiteral(
              "Adds the templates of a JSON export (- for standard input) or a folder export in one transaction: "
              "all of them, or none when anything is wrong. It restores what a library can hold, byte for byte: "
@@ -128,8 +128,18 @@ std::vector<Command> MakeCommands()
              "are not UTF-8. It refuses only an input that is no valid export and what would leave a row "
              "Tessary cannot read or a number taken twice: a number the library already has, or that comes "
              "twice in the input, is refused unless --renumber or --replace is given. Writes one line per "
-             "template: what it added and what it replaced."),
-         {Format(QStringLiteral("json (the default) or folder.")),
+             "template: what it added and what it replaced. With --format files, SOURCE is a folder of web pages: "
+             "every .html and .htm file in it and its sub-folders (any case) becomes a template with the smallest "
+             "free number, in the byte order of the files' paths within the folder (a.html before a/b.html before "
+             "b.html). Its text is every byte of the file (bytes that are not UTF-8 as a blob); its description the "
+             "page's title as plain text, read in the page's declared encoding (else UTF-8, else windows-1252), or "
+             "without a title the file's name without its extension. Other files, empty files, hidden files and "
+             "folders, links (never followed) and FIFOs or devices (never read) are skipped, each named on "
+             "standard error."),
+         {Format(QStringLiteral("json|folder|files"), QStringLiteral("json (the default), folder or files.")),
+          QCommandLineOption(QStringLiteral("dry-run"),
+                             QStringLiteral("Write nothing; list what would come in: number, description and file "
+                                            "(or entry), one a line.")),
           QCommandLineOption(QStringLiteral("renumber"),
                              QStringLiteral("Give a template whose number is taken the smallest free number.")),
           QCommandLineOption(QStringLiteral("replace"),
