@@ -6,6 +6,8 @@ namespace {
 
 QCommandLineOption Json(const QString& what) { return QCommandLineOption(QStringLiteral("json"), what); }
 
+QCommandLineOption JsonLines(const QString& what) { return QCommandLineOption(QStringLiteral("jsonl"), what); }
+
 QCommandLineOption Expect(const QString& what)
 {
     return QCommandLineOption(QStringLiteral("expect"), what, QStringLiteral("REVISION"));
@@ -30,37 +32,47 @@ std::vector<Command> MakeCommands()
          QStringLiteral("List every template: number and description, one a line."),
          QStringLiteral("Lists every template in number order: its number, a tab and its description, one template a "
                         "line (control characters in a description are shown as symbols)."),
-         {Json(QStringLiteral("A JSON list instead, one template a line: number, description and revision."))},
+         {Json(QStringLiteral("A JSON list instead, one template a line: number, description and revision.")),
+          JsonLines(QStringLiteral("JSON lines instead: each line one JSON object, with the fields of --json."))},
          0,
          0,
-         RunList});
+         RunList,
+         QString()});
     commands.push_back(
         {QStringLiteral("show"),
-         QStringLiteral("NUMBER"),
-         QStringLiteral("Write a template's text to standard output, byte for byte."),
+         QStringLiteral("NUMBER..."),
+         QStringLiteral("Write templates' texts to standard output, byte for byte."),
          QStringLiteral("Writes the text of the template with this number to standard output exactly as Tessary shows "
-                        "it, byte for byte, with nothing added."),
-         {Json(QStringLiteral("A JSON object instead: number, description, template and revision.")),
-          Expect(QStringLiteral("Of several templates with this number, the one with this revision."))},
+                        "it, byte for byte, with nothing added; of several numbers, the texts one after the other. "
+                        "Every template is found before anything is written."),
+         {Json(QStringLiteral("A JSON object a line instead: number, description, template and revision.")),
+          Expect(QStringLiteral("Of several templates with this number, the one with this revision; once for each "
+                                "number, in the same order."))},
          1,
-         1,
-         RunShow});
+         Many,
+         RunShow,
+         QStringLiteral("The numbers of the templates to show.")});
     commands.push_back(
         {QStringLiteral("search"),
          QString(),
-         QStringLiteral("List the templates with a number, or whose description holds a term."),
+         QStringLiteral("List the templates with a number, or whose description or text holds a term."),
          QStringLiteral("Lists the templates found as the search window finds them: by number, the templates with that "
                         "whole number; by description, those whose description holds the term in any case, with % "
-                        "standing for any run of characters and _ for any one."),
+                        "standing for any run of characters and _ for any one; by text, the same in the templates' "
+                        "texts (a text that is not UTF-8 as Tessary shows it)."),
          {QCommandLineOption(QStringLiteral("number"), QStringLiteral("Find the templates with this number."),
                              QStringLiteral("N")),
           QCommandLineOption(QStringLiteral("description"),
                              QStringLiteral("Find the templates whose description holds TERM."),
                              QStringLiteral("TERM")),
-          Json(QStringLiteral("A JSON list instead, as list --json gives it."))},
+          QCommandLineOption(QStringLiteral("text"), QStringLiteral("Find the templates whose text holds TERM."),
+                             QStringLiteral("TERM")),
+          Json(QStringLiteral("A JSON list instead, as list --json gives it.")),
+          JsonLines(QStringLiteral("JSON lines instead, as list --jsonl gives them."))},
          0,
          0,
-         RunSearch});
+         RunSearch,
+         QString()});
     commands.push_back(
         {QStringLiteral("add"),
          QString(),
@@ -76,7 +88,8 @@ std::vector<Command> MakeCommands()
           TextFile(QStringLiteral("Read the text from FILE; - or no --file: from standard input."))},
          0,
          0,
-         RunAdd});
+         RunAdd,
+         QString()});
     commands.push_back(
         {QStringLiteral("change"),
          QStringLiteral("NUMBER"),
@@ -93,17 +106,38 @@ std::vector<Command> MakeCommands()
           Expect(QStringLiteral("Change the template only while it still has this revision."))},
          1,
          1,
-         RunChange});
+         RunChange,
+         QStringLiteral("The number of the template to change.")});
+    commands.push_back(
+        {QStringLiteral("edit"),
+         QStringLiteral("NUMBER"),
+         QStringLiteral("Change a template's text in your editor."),
+         QStringLiteral(
+             "Opens the text of the template with this number in the editor $VISUAL names, else $EDITOR, on a "
+             "private temporary copy that only you may read, removed afterwards. When the editor ends "
+             "successfully with the text changed, the text is written exactly as saved, line ends and all, while "
+             "the template still holds what was read; an unchanged text writes nothing. A text that is not UTF-8 "
+             "(or binary data) is given as its stored bytes and written back exactly as saved. When another "
+             "program changed the template meanwhile, nothing is written and the edited copy is kept, named in "
+             "the message."),
+         {Expect(QStringLiteral("Edit the template only while it still has this revision."))},
+         1,
+         1,
+         RunEdit,
+         QStringLiteral("The number of the template to edit.")});
     commands.push_back(
         {QStringLiteral("delete"),
-         QStringLiteral("NUMBER"),
-         QStringLiteral("Delete a template."),
-         QStringLiteral("Deletes the template with this number. With --expect, only while it still has the revision "
-                        "that was read."),
-         {Expect(QStringLiteral("Delete the template only while it still has this revision."))},
+         QStringLiteral("NUMBER..."),
+         QStringLiteral("Delete templates, all or nothing."),
+         QStringLiteral("Deletes the templates with these numbers in one transaction: each only while it still holds "
+                        "what was read (number, description and text), and with --expect only while it still has "
+                        "the revision given. When one was changed or deleted meanwhile, none is deleted."),
+         {Expect(QStringLiteral("Delete the template only while it still has this revision; once for each number, "
+                                "in the same order."))},
          1,
-         1,
-         RunDelete});
+         Many,
+         RunDelete,
+         QStringLiteral("The numbers of the templates to delete.")});
     commands.push_back(
         {QStringLiteral("export"),
          QStringLiteral("TARGET"),
@@ -116,7 +150,8 @@ std::vector<Command> MakeCommands()
          {Format(QStringLiteral("json|folder"), QStringLiteral("json (the default) or folder."))},
          1,
          1,
-         RunExport});
+         RunExport,
+         QStringLiteral("The JSON file to write (- for standard output), or the folder.")});
     commands.push_back(
         {QStringLiteral("import"),
          QStringLiteral("SOURCE"),
@@ -146,7 +181,8 @@ std::vector<Command> MakeCommands()
                              QStringLiteral("Overwrite the library's template that has the number."))},
          1,
          1,
-         RunImport});
+         RunImport,
+         QStringLiteral("The JSON export (- for standard input), the folder export, or the folder of web pages.")});
     commands.push_back(
         {QStringLiteral("backup"),
          QStringLiteral("[DEST]"),
@@ -165,7 +201,8 @@ std::vector<Command> MakeCommands()
                              QStringLiteral("N"))},
          0,
          1,
-         RunBackup});
+         RunBackup,
+         QStringLiteral("The new file to copy the library to.")});
     commands.push_back(
         {QStringLiteral("check"),
          QString(),
@@ -178,7 +215,8 @@ std::vector<Command> MakeCommands()
          {},
          0,
          0,
-         RunCheck});
+         RunCheck,
+         QString()});
     commands.push_back(
         {QStringLiteral("create"),
          QString(),
@@ -188,7 +226,8 @@ std::vector<Command> MakeCommands()
          {},
          0,
          0,
-         RunCreate});
+         RunCreate,
+         QString()});
     return commands;
 }
 
