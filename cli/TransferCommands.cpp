@@ -1,10 +1,12 @@
 // export and import: every template in or out, byte for byte.
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Progress.h"
 #include "store/Failure.h"
 #include "store/Library.h"
 #include "store/Transfer.h"
+#include "transfer/FilesTransfer.h"
 #include "transfer/FolderTransfer.h"
 #include "transfer/InputBytes.h"
 #include "transfer/JsonTransfer.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-enum class Format { Json, Folder, Unknown };
+enum class Format { Json, Folder, Files, Unknown };
 
 Format FormatOption(const Invocation& inv)
 {
@@ -25,6 +27,8 @@ Format FormatOption(const Invocation& inv)
         return Format::Json;
     if (format == QLatin1String("folder"))
         return Format::Folder;
+    if (format == QLatin1String("files"))
+        return Format::Files;
     return Format::Unknown;
 }
 
@@ -82,7 +86,7 @@ private:
 int RunExport(const Invocation& inv)
 {
     const Format format = FormatOption(inv);
-    if (format == Format::Unknown)
+    if (format == Format::Unknown || format == Format::Files)
         return inv.Usage(
             QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
     const QString target = inv.arguments.value(0);
@@ -102,20 +106,30 @@ int RunImport(const Invocation& inv)
 {
     const Format format = FormatOption(inv);
     if (format == Format::Unknown)
-        return inv.Usage(
-            QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
+        return inv.Usage(QStringLiteral("the format must be json, folder or files, not \"%1\"")
+                             .arg(inv.Value(QStringLiteral("format"))));
     const bool renumber = inv.IsSet(QStringLiteral("renumber")), replace = inv.IsSet(QStringLiteral("replace"));
     if (renumber && replace)
         return inv.Usage(QStringLiteral("give --renumber or --replace, not both"));
+    if (format == Format::Files && (renumber || replace))
+        return inv.Usage(QStringLiteral("a files import gives every page the smallest free number; --renumber and "
+                                        "--replace go with json and folder"));
     const QString source = inv.arguments.value(0);
-    if (format == Format::Folder && source == QLatin1String("-"))
-        return inv.Usage(QStringLiteral("a folder import needs a folder, not standard input"));
+    if (format != Format::Json && source == QLatin1String("-"))
+        return inv.Usage(QStringLiteral("a %1 import needs a folder, not standard input")
+                             .arg(format == Format::Files ? "files" : "folder"));
+    const bool dryRun = inv.IsSet(QStringLiteral("dry-run"));
 
     std::unique_ptr<TemplateSource> templates;
     try {
         // The whole input is judged before anything is written; it is taken
         // again one template at a time as it is written.
-        if (format == Format::Folder) {
+        if (format == Format::Files) {
+            auto pages = filestransfer::Read(source);
+            for (const filestransfer::Skipped& skipped : pages->SkippedFiles())
+                console::Message(QStringLiteral("skipped %1: %2.").arg(skipped.file, skipped.why));
+            templates = std::move(pages);
+        } else if (format == Format::Folder) {
             templates = foldertransfer::Read(source);
         } else if (source == QLatin1String("-")) {
             templates = jsontransfer::Read(InputBytes::Whole(console::ReadAllIn()), QStringLiteral("standard input"));
@@ -127,22 +141,41 @@ int RunImport(const Invocation& inv)
     }
     RefusedAsInput input(std::move(templates));
 
-    Progress progress(QStringLiteral("import"));
     ImportOptions options;
     options.clash = renumber ? NumberClash::Renumber : replace ? NumberClash::Replace : NumberClash::Refuse;
     options.purpose = QStringLiteral("import the templates into the library");
     options.clashAdvice =
         QStringLiteral("Give --renumber to give such templates the smallest free numbers, or --replace "
                        "to overwrite the library's templates that have those numbers.");
-    options.progress = progress.Reporter();
     Library library(inv.library);
+    if (dryRun) {
+        // What would come in, a line each as it is taken; the lines are the progress.
+        options.dryRun = true;
+        qint64 added = 0, replaced = 0;
+        ImportTemplates(library, input, options, [&](const ImportedTemplate& t, const IncomingTemplate& incoming) {
+            (t.outcome == ImportedTemplate::Outcome::Replaced ? replaced : added)++;
+            console::Out((ListLine(t.number, incoming.description.bytes) + QLatin1Char('\t') + incoming.origin
+                          + QLatin1Char('\n'))
+                             .toUtf8());
+        });
+        console::Message(QStringLiteral("A dry run: nothing was written. %1 template%2 would be added%3.")
+                             .arg(added)
+                             .arg(added == 1 ? "" : "s")
+                             .arg(replaced > 0 ? QStringLiteral(", %1 replaced").arg(replaced) : QString()));
+        return exitcode::Done;
+    }
+    Progress progress(QStringLiteral("import"));
+    options.progress = progress.Reporter();
     const auto imported = ImportTemplates(library, input, options);
     progress.Finish();
-    for (const auto& t : imported) {
+    for (qint64 i = 0; i < qint64(imported.size()); ++i) {
+        const ImportedTemplate& t = imported[size_t(i)];
         if (t.outcome == ImportedTemplate::Outcome::Replaced)
             console::OutLine(QStringLiteral("replaced %1").arg(t.number));
         else if (t.requested && *t.requested != t.number)
             console::OutLine(QStringLiteral("added %1 (numbered %2 in the input)").arg(t.number).arg(*t.requested));
+        else if (format == Format::Files)
+            console::OutLine(QStringLiteral("added %1 (%2)").arg(t.number).arg(input.Origin(i)));
         else
             console::OutLine(QStringLiteral("added %1").arg(t.number));
     }
