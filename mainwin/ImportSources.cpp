@@ -2,6 +2,7 @@
 
 #include "store/Engines.h"
 #include "store/Failure.h"
+#include "transfer/FilesTransfer.h"
 #include "transfer/FolderTransfer.h"
 #include "transfer/JsonTransfer.h"
 
@@ -41,12 +42,22 @@ ImportSources::ImportSources(const QStringList& paths)
                         ? QStringLiteral("it is a link to %1, which does not exist.").arg(info.symLinkTarget())
                         : QStringLiteral("there is no such file or folder."));
             } else if (info.isDir()) {
-                if (QFileInfo(QDir(path).filePath(QString::fromLatin1(foldertransfer::IndexName))).exists()) {
+                // A folder export has its index; any other folder is taken as web pages.
+                const QFileInfo index(QDir(path).filePath(QString::fromLatin1(foldertransfer::IndexName)));
+                if (index.exists() || index.isSymLink()) {
                     source = foldertransfer::Read(path);
                     kind = QStringLiteral("the folder export %1");
                 } else {
-                    throw Failure(QStringLiteral("the folder holds no %1, so it is no folder export.")
-                                      .arg(QString::fromLatin1(foldertransfer::IndexName)));
+                    std::unique_ptr<filestransfer::Pages> pages = filestransfer::Read(path);
+                    if (pages->Count() == 0)
+                        throw Failure(QStringLiteral("the folder holds no web pages (.html or .htm files) and no %1, "
+                                                     "so it is neither a folder of web pages nor a folder export.")
+                                          .arg(QString::fromLatin1(foldertransfer::IndexName)));
+                    for (const filestransfer::Skipped& skipped : pages->SkippedFiles())
+                        mSkipped << QDir::toNativeSeparators(QDir(path).filePath(skipped.file)) + QStringLiteral(": ")
+                                + skipped.why;
+                    source = std::move(pages);
+                    kind = QStringLiteral("the web pages in %1");
                 }
             } else if (!info.isFile()) {
                 throw Failure(QStringLiteral("it is not a regular file."));

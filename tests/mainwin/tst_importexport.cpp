@@ -109,6 +109,7 @@ private slots:
     void declinedImportWritesNothing();
     void cancelledImportTakesAllBack();
     void droppedExportsComeInTogether();
+    void folderOfPagesComesIn();
     void whatCannotBeImportedIsSaid_data();
     void whatCannotBeImportedIsSaid();
     void importFromTheKeyboard();
@@ -288,6 +289,44 @@ void TestImportExport::droppedExportsComeInTogether()
     QCOMPARE(c.Shown(), QStringLiteral("10|ten"));
 }
 
+void TestImportExport::folderOfPagesComesIn()
+{
+    // Pages in a folder and a sub-folder, with a file that is passed over and named.
+    const QString folder = mElsewhere->filePath(QStringLiteral("pages"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    probe::WriteBytes(folder + QStringLiteral("/b.html"), "<title>Bee &amp; Co</title><p>b</p>");
+    probe::WriteBytes(folder + QStringLiteral("/sub/a.HTM"), "<p>caf\xe9</p>"); // not UTF-8: kept byte for byte
+    probe::WriteBytes(folder + QStringLiteral("/notes.txt"), "notes");
+    auto w = OpenMainWindow();
+    MainControls c(w.get());
+
+    WhenModal<FImport> confirm([&](FImport* dlg) {
+        QVERIFY2(Summary(dlg).startsWith(QStringLiteral("2 templates will come in from:")), qPrintable(Summary(dlg)));
+        QVERIFY2(Summary(dlg).contains(QStringLiteral("the web pages in ") + folder), qPrintable(Summary(dlg)));
+        QVERIFY2(Summary(dlg).contains(QStringLiteral("Each gets the smallest free number.")),
+                 qPrintable(Summary(dlg)));
+        QVERIFY(!dlg->findChild<QGroupBox*>(QStringLiteral("fraClashes"))->isVisible());
+        auto* skipped = dlg->findChild<QLabel*>(QStringLiteral("lblSkipped"));
+        QVERIFY(skipped->isVisible());
+        QVERIFY2(skipped->text().contains(folder + QStringLiteral("/notes.txt: it is not an .html or .htm file")),
+                 qPrintable(skipped->text()));
+        QTest::mouseClick(Button(dlg, "cmdImport"), Qt::LeftButton);
+    });
+    Drop(c.grid->viewport(), {folder});
+    QTRY_VERIFY(confirm.Ran());
+
+    const QList<probe::Row> rows = probe::Rows(mLib->Path());
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2].number, 3);
+    QCOMPARE(rows[2].description, QStringLiteral("Bee & Co"));
+    QCOMPARE(rows[3].number, 4);
+    QCOMPARE(rows[3].description, QStringLiteral("a"));
+    QVERIFY2(probe::Cells(mLib->Path(), rows[3].uid).endsWith(QStringLiteral("blob 3C703E636166E93C2F703E")),
+             qPrintable(probe::Cells(mLib->Path(), rows[3].uid)));
+    QCOMPARE(c.Shown(), QStringLiteral("3|Bee & Co"));
+    QVERIFY2(LastSaid().startsWith(QStringLiteral("2 templates imported")), qPrintable(LastSaid()));
+}
+
 void TestImportExport::whatCannotBeImportedIsSaid_data()
 {
     QTest::addColumn<QString>("name");
@@ -296,7 +335,7 @@ void TestImportExport::whatCannotBeImportedIsSaid_data()
     QTest::newRow("a web page alone") << "page.html" << QByteArray("<p>x</p>") << "a single web page";
     QTest::newRow("a library") << "other.mdb" << QByteArray() << "a template library, not an export";
     QTest::newRow("damaged JSON") << "all.json" << QByteArray("{\"format\":\"tessary-templates\",") << "all.json";
-    QTest::newRow("a folder without index") << "plain" << QByteArray() << "no index.json";
+    QTest::newRow("a folder without pages or index") << "plain" << QByteArray() << "no web pages";
 }
 
 void TestImportExport::whatCannotBeImportedIsSaid()
