@@ -3,9 +3,11 @@
 #include "bench/Measuring.h"
 #include "bench/PaintProbe.h"
 #include "editor/FAdd.h"
+#include "mainwin/FFindText.h"
 #include "mainwin/FTessary.h"
 #include "search/FSearch.h"
 #include "store/CTemplates.h"
+#include "store/Library.h"
 #include "store/LibraryFile.h"
 #include "store/ProgramDirectory.h"
 #include "ui/MessageBox.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -224,7 +227,7 @@ TessaryBench::Result TessaryBench::Measure(int templates)
     }
 
     SetProgramDirectory(dir);
-    if (Wanted("window") || Wanted("search") || Wanted("sort") || Wanted("write"))
+    if (Wanted("window") || Wanted("search") || Wanted("find") || Wanted("sort") || Wanted("write"))
         MeasureWindow(r);
     if (Wanted("process")) {
         const Start start = StartInChildren(dir, std::min(3, runs), templates);
@@ -243,6 +246,8 @@ void TessaryBench::MeasureWindow(Result& r)
         MeasureSort(r, window);
     if (Wanted("search"))
         MeasureSearch(r, window);
+    if (Wanted("find"))
+        MeasureFindText(r, window);
     if (Wanted("write"))
         MeasureWrites(r, window);
 }
@@ -373,6 +378,87 @@ void TessaryBench::MeasureSearch(Result& r, FTessary& window)
     r.grepUmlaut = Grep(descriptions, QStringLiteral("über"), runs);
     r.keyAscii5 = keystroke(byDescription, QStringLiteral("german"), &r.foundAscii5);
     search.hide();
+}
+
+void TessaryBench::MeasureFindText(Result& r, FTessary& window)
+{
+    const int runs = RunsFor(r.templates);
+    auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
+    const QString number = grid->CellText(grid->Rows() / 2, 1);
+
+    FFindText find(std::make_shared<Library>(LibraryPath()), &window);
+    find.show();
+    if (!QTest::qWaitForWindowExposed(&find))
+        Fail(QStringLiteral("Find in Templates was never shown"));
+    auto* term = Child<QLineEdit>(&find, "txtTerm");
+    auto* results = Child<ui::TemplateGrid>(&find, "grdFound");
+    auto* status = Child<QLabel>(&find, "lblStatus");
+
+    // A term entered at once, as pasted; the dialog's events are let in until
+    // the search says it is done. A timer that fires whenever events are let
+    // in sees the first template found, and how long events waited.
+    struct Search {
+        double first = 0, all = 0, gapMs = 0;
+        int found = 0;
+    };
+    auto search = [&](const QString& text) {
+        term->clear();
+        while (find.Searching() || status->text() != QLatin1String("Type the text to find."))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Search s;
+        QElapsedTimer sinceEvents;
+        QTimer tick;
+        tick.setInterval(0);
+        // A stopwatch is read once, at the end; the first template is timed on the same clock.
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = CpuNowMs();
+        Stopwatch t;
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            s.gapMs = std::max(s.gapMs, double(sinceEvents.nsecsElapsed()) / 1.0e6);
+            sinceEvents.restart();
+            if (s.first == 0 && results->Rows() > 1)
+                s.first = WallClock() ? double(wall.nsecsElapsed()) / 1.0e6 : CpuNowMs() - cpu;
+        });
+        sinceEvents.start();
+        tick.start();
+        term->setText(text);
+        const auto done = [&] {
+            return !find.Searching() && !status->text().startsWith(QLatin1String("Searching"))
+                && status->text() != QLatin1String("Type the text to find.");
+        };
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        s.all = t.Ms();
+        tick.stop();
+        s.found = results->Rows() - 1;
+        return s;
+    };
+    std::vector<double> first, all, none, one, gaps;
+    for (int i = 0; i <= runs; ++i) {
+        const Search common = search(QStringLiteral("Köln"));
+        const Search nowhere = search(QStringLiteral("zebra crossing"));
+        const Search single = search(QStringLiteral("template %1 -->").arg(number));
+        if (nowhere.found != 0 || single.found != 1)
+            Fail(QStringLiteral("Find in Templates found %1 and %2 templates, not 0 and 1")
+                     .arg(nowhere.found)
+                     .arg(single.found));
+        r.foundText = common.found;
+        r.foundTextOne = single.found;
+        if (i == 0)
+            continue; // the warm-up
+        first.push_back(common.first);
+        all.push_back(common.all);
+        none.push_back(nowhere.all);
+        one.push_back(single.all);
+        gaps.push_back(std::max({common.gapMs, nowhere.gapMs, single.gapMs}));
+    }
+    r.findFirst = Median(first);
+    r.findAll = Median(all);
+    r.findNone = Median(none);
+    r.findOneAll = Median(one);
+    r.findGap = *std::max_element(gaps.begin(), gaps.end());
+    find.hide();
 }
 
 TessaryBench::Start TessaryBench::StartInChildren(const QString& programDirectory, int runs, int templates)
@@ -645,6 +731,12 @@ void TessaryBench::PrintTable(const QList<Result>& results, const Start& empty, 
     add(QStringLiteral("key \"german\" (5 %, ASCII)"), [&](const Result& r) { return ms(r.keyAscii5, 2); });
     add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundAscii5); });
     add(QStringLiteral("key: a number"), [&](const Result& r) { return ms(r.keyNumber, 2); });
+    add(QStringLiteral("find in texts \"Köln\": first found"), [&](const Result& r) { return ms(r.findFirst); });
+    add(QStringLiteral("  all found"), [&](const Result& r) { return ms(r.findAll); });
+    add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundText); });
+    add(QStringLiteral("find in texts: one template"), [&](const Result& r) { return ms(r.findOneAll); });
+    add(QStringLiteral("find in texts: none holds it"), [&](const Result& r) { return ms(r.findNone); });
+    add(QStringLiteral("  longest wait for events, wall"), [&](const Result& r) { return ms(r.findGap); });
     add(QStringLiteral("save: after the wait to the list"), [&](const Result& r) { return ms(r.saveShown); });
     add(QStringLiteral("delete to the list"), [&](const Result& r) { return ms(r.deleteShown); });
     add(QStringLiteral("sort by description"), [&](const Result& r) { return ms(r.sortDescription); });
