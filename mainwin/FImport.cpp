@@ -186,27 +186,32 @@ void FImport::ShowSources()
     for (const QString& source : mSources->Described())
         lines << QStringLiteral("    ") + source;
 
-    // The numbers the library holds now, or that the input gives twice.
-    qint64 clashes = 0, unnumbered = 0;
+    // The numbers the library holds now, and those the input gives twice.
+    qint64 taken = 0, twice = 0, unnumbered = 0;
     std::unordered_set<qint32> seen;
     for (qint64 i = 0; i < count; ++i) {
         const auto number = mSources->Number(i);
         if (!number)
             ++unnumbered;
-        else if (!seen.insert(*number).second || mTaken(*number))
-            ++clashes;
+        else if (mTaken(*number))
+            ++taken;
+        else if (!seen.insert(*number).second)
+            ++twice;
     }
     if (unnumbered == count && count > 0)
         lines << QStringLiteral("Each gets the smallest free number.");
     else if (unnumbered > 0)
         lines << QStringLiteral("%1 without a number get the smallest free numbers.").arg(Templates(unnumbered));
-    if (clashes > 0) {
-        lines << (clashes == 1
-                      ? QStringLiteral("1 of them has a number that the library holds already or that comes twice.")
-                      : QStringLiteral("%1 of them have numbers that the library holds already or that come twice.")
-                            .arg(QLocale().toString(clashes)));
+    if (taken > 0)
+        lines << (taken == 1 ? QStringLiteral("1 of them has a number that the library holds already.")
+                             : QStringLiteral("%1 of them have numbers that the library holds already.")
+                                   .arg(QLocale().toString(taken)));
+    if (twice > 0)
+        lines << (twice == 1 ? QStringLiteral("1 of them has a number that another one coming in has too.")
+                             : QStringLiteral("%1 of them have numbers that another one coming in has too.")
+                                   .arg(QLocale().toString(twice)));
+    if (taken > 0 || twice > 0)
         mClashes->show();
-    }
     mSummary->setText(lines.join(QLatin1Char('\n')));
 
     const QStringList& skipped = mSources->Skipped();

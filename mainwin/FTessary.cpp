@@ -669,10 +669,15 @@ void FTessary::ImportFrom(const QStringList& paths)
     }
     QString said = QStringLiteral("%1 imported into %2.")
                        .arg(Templates(qint64(imported.size())), QDir::toNativeSeparators(mLibrary->Location()));
-    if (renumbered > 0)
-        said += QStringLiteral(" %1 got new numbers, as theirs were taken.").arg(renumbered);
-    if (replaced > 0)
-        said += QStringLiteral(" %1 replaced the library's templates with their numbers.").arg(replaced);
+    if (renumbered == 1)
+        said += QStringLiteral(" 1 got a new number, as its own was taken.");
+    else if (renumbered > 1)
+        said += QStringLiteral(" %1 got new numbers, as their own were taken.").arg(QLocale().toString(renumbered));
+    if (replaced == 1)
+        said += QStringLiteral(" 1 replaced the library's template with its number.");
+    else if (replaced > 1)
+        said += QStringLiteral(" %1 replaced the library's templates with their numbers.")
+                    .arg(QLocale().toString(replaced));
     ui::MessageBox::Inform(this, said, QStringLiteral("Import Templates"));
 }
 

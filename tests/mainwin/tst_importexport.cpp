@@ -109,6 +109,7 @@ private slots:
     void declinedImportWritesNothing();
     void cancelledImportTakesAllBack();
     void droppedExportsComeInTogether();
+    void numberThatComesTwice();
     void folderOfPagesComesIn();
     void whatCannotBeImportedIsSaid_data();
     void whatCannotBeImportedIsSaid();
@@ -287,6 +288,30 @@ void TestImportExport::droppedExportsComeInTogether()
     QCOMPARE(mLib->RowCount(), 5);
     QCOMPARE(c.grid->Rows(), 6);
     QCOMPARE(c.Shown(), QStringLiteral("10|ten"));
+}
+
+void TestImportExport::numberThatComesTwice()
+{
+    // Two exports with the same number, free in the library.
+    const QString first = MakeExport(QStringLiteral("a"), false, {{10, "ten (a)", "x"}});
+    const QString second = MakeExport(QStringLiteral("b"), false, {{10, "ten (b)", "y"}, {11, "eleven", "z"}});
+    auto w = OpenMainWindow();
+    MainControls c(w.get());
+
+    WhenModal<FImport> confirm([&](FImport* dlg) {
+        QVERIFY2(Summary(dlg).contains(QStringLiteral("1 of them has a number that another one coming in has too.")),
+                 qPrintable(Summary(dlg)));
+        QVERIFY2(!Summary(dlg).contains(QStringLiteral("the library holds")), qPrintable(Summary(dlg)));
+        QVERIFY(dlg->findChild<QGroupBox*>(QStringLiteral("fraClashes"))->isVisible());
+        QTest::mouseClick(Button(dlg, "cmdImport"), Qt::LeftButton); // the smallest free number
+    });
+    Drop(c.grid->viewport(), {first, second});
+    QTRY_VERIFY(confirm.Ran());
+    QStringList stored;
+    for (const probe::Row& row : probe::Rows(mLib->Path()))
+        stored << QStringLiteral("%1 %2").arg(row.number).arg(row.description);
+    QCOMPARE(stored, (QStringList{"1 one", "2 two", "10 ten (a)", "3 ten (b)", "11 eleven"}));
+    QVERIFY2(LastSaid().contains(QStringLiteral("1 got a new number, as its own was taken.")), qPrintable(LastSaid()));
 }
 
 void TestImportExport::folderOfPagesComesIn()
