@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -116,6 +118,8 @@ private slots:
     void importFromTheKeyboard();
     void exportWritesEveryTemplate_data();
     void exportWritesEveryTemplate();
+    void refusedExportIsSaid_data();
+    void refusedExportIsSaid();
     void cancelledExportLeavesNothing_data();
     void cancelledExportLeavesNothing();
 
@@ -446,6 +450,50 @@ void TestImportExport::exportWritesEveryTemplate()
     QCOMPARE(back->Number(2), std::optional<qint32>(3));
     if (folder)
         QCOMPARE(probe::Bytes(target + QStringLiteral("/3.html")), QByteArray("<p>Bob's ✓</p>\r\n"));
+}
+
+void TestImportExport::refusedExportIsSaid_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("said");
+    // A folder with a file of a template's name that no export wrote; a link
+    // where the JSON export goes.
+    QTest::newRow("a folder with another file")
+        << true << "1.html is already there and does not come from an earlier export";
+    QTest::newRow("a link where the file goes") << false << "Tessary does not write through links";
+}
+
+void TestImportExport::refusedExportIsSaid()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, said);
+    const QString target = mElsewhere->filePath(folder ? QStringLiteral("out") : QStringLiteral("all.json"));
+    const QString other = mElsewhere->filePath(QStringLiteral("other.json"));
+    if (folder) {
+        QVERIFY(QDir().mkpath(target));
+        probe::WriteBytes(target + QStringLiteral("/1.html"), "mine");
+    } else {
+        probe::WriteBytes(other, "theirs");
+        QVERIFY(QFile::link(other, target));
+    }
+    const QStringList entries = probe::Entries(mElsewhere->path());
+    auto w = OpenMainWindow();
+    MainControls c(w.get());
+    ui::MessageBox::ClearShown();
+
+    Choose([&] { Action(w.get(), folder ? "mnuExportFolder" : "mnuExport")->trigger(); }, target, !folder);
+    QVERIFY2(LastSaid().contains(said), qPrintable(LastSaid()));
+    QCOMPARE(probe::Entries(mElsewhere->path()), entries);
+    if (folder) {
+        QCOMPARE(probe::Entries(target), QStringList{"1.html"});
+        QCOMPARE(probe::Bytes(target + QStringLiteral("/1.html")), QByteArray("mine"));
+    } else {
+        QVERIFY(QFileInfo(target).isSymLink());
+        QCOMPARE(probe::Bytes(other), QByteArray("theirs"));
+    }
+    // The window goes on as it was.
+    QVERIFY(!w->findChild<QProgressDialog*>());
+    QCOMPARE(c.grid->Rows(), 3);
 }
 
 void TestImportExport::cancelledExportLeavesNothing_data()
