@@ -4,6 +4,7 @@
 #include "store/Failure.h"
 #include "ui/DialogFont.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <unordered_set>
 
@@ -129,6 +131,9 @@ void FImport::SetSources(const QStringList& paths)
 {
     mSources.reset();
     mSummary->setText(QString());
+    // A large export is read whole here, before the user is told what it holds.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {
         mSources = std::make_unique<ImportSources>(paths);
         ShowSources();
