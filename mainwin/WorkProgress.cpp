@@ -31,6 +31,9 @@ WorkProgress::WorkProgress(QWidget* window, const QString& label)
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     cancel->setAccessibleName(QStringLiteral("Cancel"));
     mDialog->setCancelButton(cancel);
+    // Escape rejects a dialog, which only hides a progress dialog: the work
+    // would go on with the window open to other commands. It cancels, as the button does.
+    QObject::connect(mDialog.get(), &QDialog::rejected, mDialog.get(), &QProgressDialog::cancel);
     // Up at once, so that nothing the user does meanwhile reaches the window.
     mDialog->show();
     mSinceEvents.start();

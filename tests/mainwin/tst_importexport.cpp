@@ -53,13 +53,19 @@ void Choose(const std::function<void()>& opens, const QString& path, bool replac
 QString Summary(FImport* dlg) { return dlg->findChild<QLabel*>(QStringLiteral("lblSummary"))->text(); }
 QPushButton* Button(QWidget* dlg, const char* name) { return dlg->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
-// Presses the progress dialog's Cancel as soon as it is up: in the work's first
-// report, before anything is done for good.
+// Presses the progress dialog's Cancel as soon as it is up (or Escape, as a
+// keyboard user does): in the work's first report, before anything is done for good.
 class CancelWhenShown : public QObject
 {
 public:
-    CancelWhenShown() { QApplication::instance()->installEventFilter(this); }
+    explicit CancelWhenShown(bool byKey = false)
+        : mByKey(byKey)
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
     bool Cancelled() const { return mCancelled; }
+    // What the progress dialog's Cancel was called, for a screen reader.
+    QString CancelName() const { return mCancelName; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -68,15 +74,22 @@ protected:
             auto* dialog = qobject_cast<QProgressDialog*>(watched);
             if (dialog) {
                 mCancelled = true;
-                QTimer::singleShot(0, dialog,
-                                   [dialog] { QTest::mouseClick(Button(dialog, "cmdCancel"), Qt::LeftButton); });
+                mCancelName = Button(dialog, "cmdCancel")->accessibleName();
+                QTimer::singleShot(0, dialog, [dialog, byKey = mByKey] {
+                    if (byKey)
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                    else
+                        QTest::mouseClick(Button(dialog, "cmdCancel"), Qt::LeftButton);
+                });
             }
         }
         return false;
     }
 
 private:
+    bool mByKey;
     bool mCancelled = false;
+    QString mCancelName;
 };
 
 void Drop(QWidget* target, const QStringList& paths)
@@ -109,6 +122,7 @@ private slots:
     void importAfterConfirming_data();
     void importAfterConfirming();
     void declinedImportWritesNothing();
+    void cancelledImportTakesAllBack_data();
     void cancelledImportTakesAllBack();
     void droppedExportsComeInTogether();
     void numberThatComesTwice();
@@ -243,8 +257,16 @@ void TestImportExport::declinedImportWritesNothing()
     QCOMPARE(c.grid->Rows(), 3);
 }
 
+void TestImportExport::cancelledImportTakesAllBack_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Cancel pressed") << false;
+    QTest::newRow("Escape") << true;
+}
+
 void TestImportExport::cancelledImportTakesAllBack()
 {
+    QFETCH(bool, byKey);
     std::vector<TestLibrary::Seed> many;
     for (int i = 0; i < 3000; ++i)
         many.push_back({100 + i, QStringLiteral("theirs %1").arg(i), QStringLiteral("<p>%1</p>").arg(i)});
@@ -255,7 +277,7 @@ void TestImportExport::cancelledImportTakesAllBack()
     w->SelectByNumber(QStringLiteral("2"));
     ui::MessageBox::ClearShown();
 
-    CancelWhenShown cancel;
+    CancelWhenShown cancel(byKey);
     WhenModal<FImport> confirm([&](FImport* dlg) {
         Choose([&] { QTest::mouseClick(Button(dlg, "cmdChooseFile"), Qt::LeftButton); }, source);
         QVERIFY2(Summary(dlg).startsWith(QStringLiteral("%1 templates").arg(QLocale().toString(3000))),
@@ -265,6 +287,7 @@ void TestImportExport::cancelledImportTakesAllBack()
     Action(w.get(), "mnuImport")->trigger();
     QVERIFY(confirm.Ran());
     QVERIFY(cancel.Cancelled());
+    QCOMPARE(cancel.CancelName(), QStringLiteral("Cancel"));
     QCOMPARE(probe::Bytes(mLib->Path()), before);
     QCOMPARE(probe::Entries(mLib->Dir()), QStringList{"Tessary.mdb"}); // no journal left behind
     QVERIFY(ui::MessageBox::ShownBoxes().isEmpty());
