@@ -3,9 +3,11 @@
 #include "bench/Measuring.h"
 #include "bench/PaintProbe.h"
 #include "editor/FAdd.h"
+#include "mainwin/FFindText.h"
 #include "mainwin/FTessary.h"
 #include "search/FSearch.h"
 #include "store/CTemplates.h"
+#include "store/Library.h"
 #include "store/LibraryFile.h"
 #include "store/ProgramDirectory.h"
 #include "ui/MessageBox.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -228,7 +231,7 @@ TessaryBench::Result TessaryBench::Measure(int templates)
     }
 
     SetProgramDirectory(dir);
-    if (Wanted("window") || Wanted("search") || Wanted("sort") || Wanted("write"))
+    if (Wanted("window") || Wanted("search") || Wanted("find") || Wanted("sort") || Wanted("write"))
         MeasureWindow(r);
     if (Wanted("process")) {
         const Start start = StartInChildren(dir, std::min(3, runs), templates);
@@ -247,6 +250,8 @@ void TessaryBench::MeasureWindow(Result& r)
         MeasureSort(r, window);
     if (Wanted("search"))
         MeasureSearch(r, window);
+    if (Wanted("find"))
+        MeasureFindText(r, window);
     if (Wanted("write"))
         MeasureWrites(r, window);
 }
@@ -377,6 +382,92 @@ void TessaryBench::MeasureSearch(Result& r, FTessary& window)
     r.grepUmlaut = Grep(descriptions, QStringLiteral("über"), runs);
     r.keyAscii5 = keystroke(byDescription, QStringLiteral("german"), &r.foundAscii5);
     search.hide();
+}
+
+void TessaryBench::MeasureFindText(Result& r, FTessary& window)
+{
+    const int runs = RunsFor(r.templates);
+    auto* grid = Child<ui::TemplateGrid>(&window, "grdDataGrid");
+    const QString number = grid->CellText(grid->Rows() / 2, 1);
+
+    FFindText find(std::make_shared<Library>(LibraryPath()), &window);
+    find.show();
+    if (!QTest::qWaitForWindowExposed(&find))
+        Fail(QStringLiteral("Find in Templates was never shown"));
+    auto* term = Child<QLineEdit>(&find, "txtTerm");
+    auto* results = Child<ui::TemplateGrid>(&find, "grdFound");
+    auto* status = Child<QLabel>(&find, "lblStatus");
+
+    // A term entered at once, as pasted; the dialog's events are let in until
+    // the search says it is done. A timer that fires whenever events are let
+    // in sees the first template found, and how long events waited.
+    struct Search {
+        double first = 0, all = 0, gapMs = 0;
+        int found = 0;
+    };
+    auto search = [&](const QString& text) {
+        term->clear();
+        while (find.Searching() || status->text() != QLatin1String("Type the text to find."))
+            QCoreApplication::processEvents();
+        Search s;
+        QTimer tick;
+        tick.setInterval(0);
+        // A stopwatch is read once, at the end; the first template and the waits
+        // are timed on the same clock.
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = CpuNowMs();
+        const auto now = [&] { return WallClock() ? double(wall.nsecsElapsed()) / 1.0e6 : CpuNowMs() - cpu; };
+        double lastEvents = 0;
+        Stopwatch t;
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            const double at = now();
+            s.gapMs = std::max(s.gapMs, at - lastEvents);
+            lastEvents = at;
+            if (s.first == 0 && results->Rows() > 1)
+                s.first = at;
+        });
+        tick.start();
+        term->setText(text);
+        const auto done = [&] {
+            return !find.Searching() && !status->text().startsWith(QLatin1String("Searching"))
+                && status->text() != QLatin1String("Type the text to find.");
+        };
+        // Each pass lets in what is there, so the end is seen as soon as it comes.
+        while (!done())
+            QCoreApplication::processEvents();
+        s.all = t.Ms();
+        tick.stop();
+        s.found = results->Rows() - 1;
+        return s;
+    };
+    std::vector<double> first, all, none, one, gaps;
+    for (int i = 0; i <= runs; ++i) {
+        const Search common = search(QStringLiteral("Köln"));
+        const Search nowhere = search(QStringLiteral("zebra crossing"));
+        const Search single = search(QStringLiteral("template %1 -->").arg(number));
+        if (nowhere.found != 0 || single.found != 1)
+            Fail(QStringLiteral("Find in Templates found %1 and %2 templates, not 0 and 1")
+                     .arg(nowhere.found)
+                     .arg(single.found));
+        r.foundText = common.found;
+        r.foundTextOne = single.found;
+        if (i == 0)
+            continue; // the warm-up
+        first.push_back(common.first);
+        all.push_back(common.all);
+        none.push_back(nowhere.all);
+        one.push_back(single.all);
+        gaps.push_back(std::max({common.gapMs, nowhere.gapMs, single.gapMs}));
+    }
+    r.findFirst = Median(first);
+    r.findAll = Median(all);
+    r.findNone = Median(none);
+    r.findOneAll = Median(one);
+    // A run's longest wait, as most runs see it: a machine shared with other
+    // work stalls a read now and then, whatever reads.
+    r.findGap = Median(gaps);
+    find.hide();
 }
 
 TessaryBench::Start TessaryBench::StartInChildren(const QString& programDirectory, int runs, int templates)
@@ -649,6 +740,12 @@ void TessaryBench::PrintTable(const QList<Result>& results, const Start& empty, 
     add(QStringLiteral("key \"german\" (5 %, ASCII)"), [&](const Result& r) { return ms(r.keyAscii5, 2); });
     add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundAscii5); });
     add(QStringLiteral("key: a number"), [&](const Result& r) { return ms(r.keyNumber, 2); });
+    add(QStringLiteral("find in texts \"Köln\": first found"), [&](const Result& r) { return ms(r.findFirst); });
+    add(QStringLiteral("  all found"), [&](const Result& r) { return ms(r.findAll); });
+    add(QStringLiteral("  found"), [&](const Result& r) { return QString::number(r.foundText); });
+    add(QStringLiteral("find in texts: one template"), [&](const Result& r) { return ms(r.findOneAll); });
+    add(QStringLiteral("find in texts: none holds it"), [&](const Result& r) { return ms(r.findNone); });
+    add(QStringLiteral("  longest between events"), [&](const Result& r) { return ms(r.findGap); });
     add(QStringLiteral("save: after the wait to the list"), [&](const Result& r) { return ms(r.saveShown); });
     add(QStringLiteral("delete to the list"), [&](const Result& r) { return ms(r.deleteShown); });
     add(QStringLiteral("sort by description"), [&](const Result& r) { return ms(r.sortDescription); });
@@ -709,6 +806,10 @@ void TessaryBench::PrintTable(const QList<Result>& results, const Start& empty, 
                  r->keyUmlaut > 0 && r->keyAscii5 > 0, r->keyUmlaut <= 1.5 * r->keyAscii5,
                  ratio(r->keyUmlaut, r->keyAscii5) + QStringLiteral(" x"));
         }
+    if (k100)
+        goal(QStringLiteral("find in texts at 100,000: first in 50 ms, events every 100 ms"),
+             k100->findFirst > 0 && k100->findGap > 0, k100->findFirst < 50 && k100->findGap < 100,
+             QStringLiteral("%1 ms, %2 ms").arg(fixed(k100->findFirst), fixed(k100->findGap)));
     for (const auto& [r, limit] : {std::pair{k100, 100.0}, std::pair{m1, 1000.0}})
         if (r)
             goal(QStringLiteral("sort by description at %1: within %2 ms").arg(r->templates).arg(limit),

@@ -21,7 +21,7 @@ public:
         QList<int> sizes;
         int runs = 7;
         int cycles = 1000; // add, search, change and delete cycles for the memory of a long session
-        // measure only these (list, window, search, sort, write, process, cycles, long-line); empty: all
+        // measure only these (list, window, search, find, sort, write, process, cycles, long-line); empty: all
         QStringList only;
     };
 
@@ -51,6 +51,10 @@ private:
         int foundAll = 0, foundOne = 0, foundNumber = 0, foundUmlaut = 0, foundAscii5 = 0;
         double saveShown = 0, deleteShown = 0;
         double sortDescription = 0, sortNumber = 0;
+        // Find in Templates: the term entered to the first template found in the list,
+        // and to the search's end; the longest the dialog's events waited meanwhile.
+        double findFirst = 0, findAll = 0, findNone = 0, findOneAll = 0, findGap = 0;
+        int foundText = 0, foundTextOne = 0;
     };
     struct Start {
         double cpuMs = 0, wallMs = 0;
@@ -77,6 +81,7 @@ private:
     void MeasureWrites(Result& r, FTessary& window);
     void MeasureSort(Result& r, FTessary& window);
     void MeasureSearch(Result& r, FTessary& window);
+    void MeasureFindText(Result& r, FTessary& window);
     double Floor(const QString& library, int runs, const QStringList& statement) const;
     double Grep(const QString& file, const QString& term, int runs) const;
     Start StartInChildren(const QString& programDirectory, int runs, int templates);

@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
                                       QStringLiteral("file"));
     const QCommandLineOption only(
         QStringLiteral("only"),
-        QStringLiteral("Measure only these, comma-separated: list, window, sort, search, write, process, cycles, "
+        QStringLiteral("Measure only these, comma-separated: list, window, sort, search, find, write, process, cycles, "
                        "long-line."),
         QStringLiteral("list"));
     const QCommandLineOption process(QStringLiteral("process"),

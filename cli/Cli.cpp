@@ -55,14 +55,19 @@ QString Wrapped(const QString& paragraph, int width = 79)
     return text + line;
 }
 
-// The parser's help, with the program's name as people type it.
-QString HelpText(const QCommandLineParser& parser)
+// A command's help from its parser, with the program's name as people type it
+// and the command word: "Usage: tessary-cli [options] show NUMBER...".
+QString HelpText(const QCommandLineParser& parser, const QString& command)
 {
     QString text = parser.helpText();
     const QString usage = QStringLiteral("Usage: ");
     const qsizetype end = text.indexOf(QLatin1Char(' '), usage.size());
     if (text.startsWith(usage) && end > 0)
         text.replace(usage.size(), end - usage.size(), Program);
+    const QString options = QStringLiteral("[options]");
+    const qsizetype at = text.indexOf(options);
+    if (at > 0 && at < text.indexOf(QLatin1Char('\n')))
+        text.insert(at + options.size(), QLatin1Char(' ') + command);
     return text;
 }
 
@@ -123,14 +128,18 @@ int Run(const QStringList& arguments)
         }
         return ProgramUsage(QStringLiteral("no command given"));
     }
-    // "help COMMAND" is "COMMAND --help".
+    // The command's own parser reads the whole line again without the command
+    // word, which is where the first word that is no option stands: from there
+    // on the parser above took every word as it is.
     QStringList commandLine = arguments;
+    commandLine.removeAt(arguments.size() - words.size());
+    // "help COMMAND" is "COMMAND --help".
     if (words.front() == QLatin1String("help")) {
         if (words.size() == 1) {
             console::Out(ProgramHelp().toUtf8());
             return exitcode::Done;
         }
-        commandLine = QStringList{arguments.front(), words.at(1), QStringLiteral("--help")};
+        commandLine = QStringList{arguments.front(), QStringLiteral("--help")};
         words = {words.at(1)};
     }
     const auto& commands = Commands();
@@ -143,21 +152,23 @@ int Run(const QStringList& arguments)
     parser.setApplicationDescription(Wrapped(command->description));
     parser.addOptions({library, help});
     parser.addOptions(command->options);
-    parser.addPositionalArgument(command->name, command->summary,
-                                 command->syntax.isEmpty() ? command->name
-                                                           : command->name + QLatin1Char(' ') + command->syntax);
+    // The arguments by name ("NUMBER"), and as the usage line shows them ("NUMBER...").
+    QString argumentName = command->syntax;
+    argumentName.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1String("..."));
+    if (!command->syntax.isEmpty())
+        parser.addPositionalArgument(argumentName, command->argument, command->syntax);
     Invocation invocation;
     invocation.command = command->name;
     invocation.parser = &parser;
     if (!parser.parse(commandLine))
         return invocation.Usage(parser.errorText());
     if (parser.isSet(help)) {
-        console::Out(HelpText(parser).toUtf8());
+        console::Out(HelpText(parser, command->name).toUtf8());
         return exitcode::Done;
     }
-    invocation.arguments = parser.positionalArguments().mid(1);
+    invocation.arguments = parser.positionalArguments();
     if (invocation.arguments.size() < command->minArguments)
-        return invocation.Usage(QStringLiteral("%1 is missing").arg(command->syntax));
+        return invocation.Usage(QStringLiteral("%1 is missing").arg(argumentName));
     if (invocation.arguments.size() > command->maxArguments)
         return invocation.Usage(
             QStringLiteral("too many arguments: %1").arg(invocation.arguments.join(QLatin1Char(' '))));

@@ -3,12 +3,12 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Revision.h"
-#include "cli/TemplateJson.h"
 #include "store/CTemplates.h"
 #include "store/Failure.h"
 #include "store/NumberText.h"
 #include "store/Quotes.h"
 #include "store/Storage.h"
+#include "transfer/TemplateJson.h"
 
 #include <QFile>
 #include <QStringDecoder>

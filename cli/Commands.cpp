@@ -18,9 +18,9 @@ QCommandLineOption TextFile(const QString& what)
     return QCommandLineOption(QStringLiteral("file"), what, QStringLiteral("FILE"));
 }
 
-QCommandLineOption Format(const QString& what)
+QCommandLineOption Format(const QString& formats, const QString& what)
 {
-    return QCommandLineOption(QStringLiteral("format"), what, QStringLiteral("json|folder"), QStringLiteral("json"));
+    return QCommandLineOption(QStringLiteral("format"), what, formats, QStringLiteral("json"));
 }
 
 std::vector<Command> MakeCommands()
@@ -32,37 +32,47 @@ std::vector<Command> MakeCommands()
          QStringLiteral("List every template: number and description, one a line."),
          QStringLiteral("Lists every template in number order: its number, a tab and its description, one template a "
                         "line (control characters in a description are shown as symbols)."),
-         {Json(QStringLiteral("A JSON list instead, one template a line: number, description and revision."))},
+         {Json(QStringLiteral("A JSON list instead, one template a line: number, description and revision.")),
+          JsonLines(QStringLiteral("JSON lines instead: each line one JSON object, with the fields of --json."))},
          0,
          0,
-         RunList});
+         RunList,
+         QString()});
     commands.push_back(
         {QStringLiteral("show"),
-         QStringLiteral("NUMBER"),
-         QStringLiteral("Write a template's text to standard output, byte for byte."),
+         QStringLiteral("NUMBER..."),
+         QStringLiteral("Write templates' texts to standard output, byte for byte."),
          QStringLiteral("Writes the text of the template with this number to standard output exactly as Tessary shows "
-                        "it, byte for byte, with nothing added."),
-         {Json(QStringLiteral("A JSON object instead: number, description, template and revision.")),
-          Expect(QStringLiteral("Of several templates with this number, the one with this revision."))},
+                        "it, byte for byte, with nothing added; of several numbers, the texts one after the other. "
+                        "Every template is found before anything is written."),
+         {Json(QStringLiteral("A JSON object a line instead: number, description, template and revision.")),
+          Expect(QStringLiteral("Of several templates with this number, the one with this revision; once for each "
+                                "number, in the same order."))},
          1,
-         1,
-         RunShow});
+         Many,
+         RunShow,
+         QStringLiteral("The numbers of the templates to show.")});
     commands.push_back(
         {QStringLiteral("search"),
          QString(),
-         QStringLiteral("List the templates with a number, or whose description holds a term."),
+         QStringLiteral("List the templates with a number, or whose description or text holds a term."),
          QStringLiteral("Lists the templates found as the search window finds them: by number, the templates with that "
                         "whole number; by description, those whose description holds the term in any case, with % "
-                        "standing for any run of characters and _ for any one."),
+                        "standing for any run of characters and _ for any one; by text, the same in the templates' "
+                        "texts (a text that is not UTF-8 as Tessary shows it)."),
          {QCommandLineOption(QStringLiteral("number"), QStringLiteral("Find the templates with this number."),
                              QStringLiteral("N")),
           QCommandLineOption(QStringLiteral("description"),
                              QStringLiteral("Find the templates whose description holds TERM."),
                              QStringLiteral("TERM")),
-          Json(QStringLiteral("A JSON list instead, as list --json gives it."))},
+          QCommandLineOption(QStringLiteral("text"), QStringLiteral("Find the templates whose text holds TERM."),
+                             QStringLiteral("TERM")),
+          Json(QStringLiteral("A JSON list instead, as list --json gives it.")),
+          JsonLines(QStringLiteral("JSON lines instead, as list --jsonl gives them."))},
          0,
          0,
-         RunSearch});
+         RunSearch,
+         QString()});
     commands.push_back(
         {QStringLiteral("add"),
          QString(),
@@ -78,7 +88,8 @@ std::vector<Command> MakeCommands()
           TextFile(QStringLiteral("Read the text from FILE; - or no --file: from standard input."))},
          0,
          0,
-         RunAdd});
+         RunAdd,
+         QString()});
     commands.push_back(
         {QStringLiteral("change"),
          QStringLiteral("NUMBER"),
@@ -95,17 +106,38 @@ std::vector<Command> MakeCommands()
           Expect(QStringLiteral("Change the template only while it still has this revision."))},
          1,
          1,
-         RunChange});
+         RunChange,
+         QStringLiteral("The number of the template to change.")});
+    commands.push_back(
+        {QStringLiteral("edit"),
+         QStringLiteral("NUMBER"),
+         QStringLiteral("Change a template's text in your editor."),
+         QStringLiteral(
+             "Opens the text of the template with this number in the editor $VISUAL names, else $EDITOR, on a "
+             "private temporary copy that only you may read, removed afterwards. When the editor ends "
+             "successfully with the text changed, the text is written exactly as saved, line ends and all, while "
+             "the template still holds what was read; an unchanged text writes nothing. A text that is not UTF-8 "
+             "(or binary data) is given as its stored bytes and written back exactly as saved. When another "
+             "program changed the template meanwhile, nothing is written and the edited copy is kept, named in "
+             "the message."),
+         {Expect(QStringLiteral("Edit the template only while it still has this revision."))},
+         1,
+         1,
+         RunEdit,
+         QStringLiteral("The number of the template to edit.")});
     commands.push_back(
         {QStringLiteral("delete"),
-         QStringLiteral("NUMBER"),
-         QStringLiteral("Delete a template."),
-         QStringLiteral("Deletes the template with this number. With --expect, only while it still has the revision "
-                        "that was read."),
-         {Expect(QStringLiteral("Delete the template only while it still has this revision."))},
+         QStringLiteral("NUMBER..."),
+         QStringLiteral("Delete templates, all or nothing."),
+         QStringLiteral("Deletes the templates with these numbers in one transaction: each only while it still holds "
+                        "what was read (number, description and text), and with --expect only while it still has "
+                        "the revision given. When one was changed or deleted meanwhile, none is deleted."),
+         {Expect(QStringLiteral("Delete the template only while it still has this revision; once for each number, "
+                                "in the same order."))},
          1,
-         1,
-         RunDelete});
+         Many,
+         RunDelete,
+         QStringLiteral("The numbers of the templates to delete.")});
     commands.push_back(
         {QStringLiteral("history"),
          QStringLiteral("NUMBER"),
@@ -121,7 +153,8 @@ std::vector<Command> MakeCommands()
           Expect(QStringLiteral("Of several templates with this number, the one with this revision."))},
          1,
          1,
-         RunHistory});
+         RunHistory,
+         QStringLiteral("The number of the template whose versions to list.")});
     commands.push_back(
         {QStringLiteral("deleted"),
          QString(),
@@ -134,7 +167,8 @@ std::vector<Command> MakeCommands()
           JsonLines(QStringLiteral("The same objects one a line, without the list around them."))},
          0,
          0,
-         RunDeleted});
+         RunDeleted,
+         QString()});
     commands.push_back(
         {QStringLiteral("restore"),
          QStringLiteral("NUMBER"),
@@ -152,7 +186,8 @@ std::vector<Command> MakeCommands()
           Expect(QStringLiteral("Restore the template only while it still has this revision."))},
          1,
          1,
-         RunRestore});
+         RunRestore,
+         QStringLiteral("The number of the template to restore, or the number a deleted template had.")});
     commands.push_back(
         {QStringLiteral("export"),
          QStringLiteral("TARGET"),
@@ -162,14 +197,15 @@ std::vector<Command> MakeCommands()
              "replaced only when it is an earlier export. folder: one .html file per template named by its "
              "number and index.json (number, description, file name), for version control; a folder that "
              "holds an earlier export is brought up to date."),
-         {Format(QStringLiteral("json (the default) or folder."))},
+         {Format(QStringLiteral("json|folder"), QStringLiteral("json (the default) or folder."))},
          1,
          1,
-         RunExport});
+         RunExport,
+         QStringLiteral("The JSON file to write (- for standard output), or the folder.")});
     commands.push_back(
         {QStringLiteral("import"),
          QStringLiteral("SOURCE"),
-         QStringLiteral("Add the templates of an export, all or nothing."),
+         QStringLiteral("Add the templates of an export, or web pages, all or nothing."),
          QStringLiteral(
              "Adds the templates of a JSON export (- for standard input) or a folder export in one transaction: "
              "all of them, or none when anything is wrong. It restores what a library can hold, byte for byte: "
@@ -177,15 +213,26 @@ std::vector<Command> MakeCommands()
              "are not UTF-8. It refuses only an input that is no valid export and what would leave a row "
              "Tessary cannot read or a number taken twice: a number the library already has, or that comes "
              "twice in the input, is refused unless --renumber or --replace is given. Writes one line per "
-             "template: what it added and what it replaced."),
-         {Format(QStringLiteral("json (the default) or folder.")),
+             "template: what it added and what it replaced. With --format files, SOURCE is a folder of web pages: "
+             "every .html and .htm file in it and its sub-folders (any case) becomes a template with the smallest "
+             "free number, in the byte order of the files' paths within the folder (a.html before a/b.html before "
+             "b.html). Its text is every byte of the file (bytes that are not UTF-8 as a blob); its description the "
+             "page's title as plain text, read in the page's declared encoding (else UTF-8, else windows-1252), or "
+             "without a title the file's name without its extension. Other files, empty files, hidden files and "
+             "folders, links (never followed) and FIFOs or devices (never read) are skipped, each named on "
+             "standard error."),
+         {Format(QStringLiteral("json|folder|files"), QStringLiteral("json (the default), folder or files.")),
+          QCommandLineOption(QStringLiteral("dry-run"),
+                             QStringLiteral("Write nothing; list what would come in: number, description and file "
+                                            "(or entry), one a line.")),
           QCommandLineOption(QStringLiteral("renumber"),
                              QStringLiteral("Give a template whose number is taken the smallest free number.")),
           QCommandLineOption(QStringLiteral("replace"),
                              QStringLiteral("Overwrite the library's template that has the number."))},
          1,
          1,
-         RunImport});
+         RunImport,
+         QStringLiteral("The JSON export (- for standard input), the folder export, or the folder of web pages.")});
     commands.push_back(
         {QStringLiteral("backup"),
          QStringLiteral("[DEST]"),
@@ -204,7 +251,8 @@ std::vector<Command> MakeCommands()
                              QStringLiteral("N"))},
          0,
          1,
-         RunBackup});
+         RunBackup,
+         QStringLiteral("The new file to copy the library to.")});
     commands.push_back(
         {QStringLiteral("purge"),
          QString(),
@@ -220,7 +268,8 @@ std::vector<Command> MakeCommands()
                              QStringLiteral("DAYS"))},
          0,
          0,
-         RunPurge});
+         RunPurge,
+         QString()});
     commands.push_back(
         {QStringLiteral("check"),
          QString(),
@@ -233,7 +282,8 @@ std::vector<Command> MakeCommands()
          {},
          0,
          0,
-         RunCheck});
+         RunCheck,
+         QString()});
     commands.push_back(
         {QStringLiteral("create"),
          QString(),
@@ -243,7 +293,8 @@ std::vector<Command> MakeCommands()
          {},
          0,
          0,
-         RunCreate});
+         RunCreate,
+         QString()});
     commands.push_back(
         {QStringLiteral("copy"),
          QStringLiteral("SOURCE DEST"),
@@ -256,7 +307,8 @@ std::vector<Command> MakeCommands()
          {},
          2,
          2,
-         RunCopy});
+         RunCopy,
+         QStringLiteral("The library to copy and where to copy it: each a file or a server address.")});
     return commands;
 }
 

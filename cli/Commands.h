@@ -30,14 +30,17 @@ struct Invocation {
 
 struct Command {
     QString name;
-    QString syntax; // the arguments after the command word: "NUMBER"
+    QString syntax; // the arguments after the command word: "NUMBER...", "[DEST]"
     QString summary; // its line in the program's help
     QString description; // the command's own help
     QList<QCommandLineOption> options;
     int minArguments = 0;
-    int maxArguments = 0;
+    int maxArguments = 0; // Many: any number
     int (*run)(const Invocation&) = nullptr;
+    QString argument; // what the arguments are, for the command's help
 };
+
+inline constexpr int Many = 1 << 30;
 
 // Every command, in the order the help lists them.
 const std::vector<Command>& Commands();
@@ -58,3 +61,4 @@ int RunBackup(const Invocation&);
 int RunCheck(const Invocation&);
 int RunCreate(const Invocation&);
 int RunCopy(const Invocation&);
+int RunEdit(const Invocation&);

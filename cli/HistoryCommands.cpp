@@ -2,12 +2,12 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "cli/TemplateJson.h"
 #include "store/CTemplates.h"
 #include "store/CareSettings.h"
 #include "store/Failure.h"
 #include "store/Library.h"
 #include "store/TemplateRestore.h"
+#include "transfer/TemplateJson.h"
 
 #include <QJsonObject>
 

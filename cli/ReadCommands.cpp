@@ -2,62 +2,42 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "cli/TemplateJson.h"
+#include "cli/JsonRows.h"
+#include "cli/Printer.h"
 #include "store/CTemplates.h"
 #include "store/DescriptionMatch.h"
+#include "store/Failure.h"
 #include "store/Library.h"
+#include "store/TextSearch.h"
+#include "transfer/TemplateJson.h"
 
-#include <exception>
 #include <functional>
 
 namespace {
 
-// Output gathered in blocks, not written line by line; what a failure cut short is not added to.
-class Printer
-{
-public:
-    ~Printer()
-    {
-        if (std::uncaught_exceptions() == 0)
-            console::Out(mBlock);
-    }
-    QByteArray& Block() { return mBlock; }
-    void Written()
-    {
-        if (mBlock.size() >= 64 * 1024) {
-            console::Out(mBlock);
-            mBlock.truncate(0); // the room stays for the next block
-        }
-    }
-
-private:
-    QByteArray mBlock;
-};
-
 // Number, description and revision of each template that wanted accepts, one
 // a line, as the library is read: the revision needs the texts, and they are
 // never all held.
-void PrintJson(Library& library, const std::function<bool(const StoredRow&)>& wanted)
+void PrintJson(Library& library, JsonRows::Form form, const std::function<bool(const StoredRow&)>& wanted)
 {
-    Printer printer;
-    printer.Block() += '[';
-    qint64 n = 0;
+    JsonRows rows(form);
     library.ReadAll([&](const StoredRow& row) {
-        if (wanted && !wanted(row))
-            return;
-        printer.Block() += (++n == 1 ? "\n" : ",\n") + templatejson::Line(JsonEntry(row, false));
-        printer.Written();
+        if (!wanted || wanted(row))
+            rows.Add(JsonEntry(row, false));
     });
-    printer.Block() += n == 0 ? "]\n" : "\n]\n";
 }
+
+int BothForms(const Invocation& inv) { return inv.Usage(QStringLiteral("give --json or --jsonl, not both")); }
 
 } // namespace
 
 int RunList(const Invocation& inv)
 {
+    if (JsonRows::BothAsked(inv))
+        return BothForms(inv);
     Library library(inv.library);
-    if (inv.IsSet(QStringLiteral("json"))) {
-        PrintJson(library, {});
+    if (const auto form = JsonRows::Asked(inv)) {
+        PrintJson(library, *form, {});
         return exitcode::Done;
     }
     // Printed as the rows come, none kept.
@@ -73,23 +53,45 @@ int RunSearch(const Invocation& inv)
 {
     const bool byNumber = inv.IsSet(QStringLiteral("number"));
     const bool byDescription = inv.IsSet(QStringLiteral("description"));
-    if (byNumber == byDescription)
-        return inv.Usage(QStringLiteral("give either --number N or --description TERM"));
-    const bool json = inv.IsSet(QStringLiteral("json"));
-    const QString term = inv.Value(byNumber ? QStringLiteral("number") : QStringLiteral("description"));
+    const bool byText = inv.IsSet(QStringLiteral("text"));
+    if (int(byNumber) + int(byDescription) + int(byText) != 1)
+        return inv.Usage(QStringLiteral("give one of --number N, --description TERM and --text TERM"));
+    if (JsonRows::BothAsked(inv))
+        return BothForms(inv);
+    const auto form = JsonRows::Asked(inv);
+    const QString term = inv.Value(byNumber            ? QStringLiteral("number")
+                                       : byDescription ? QStringLiteral("description")
+                                                       : QStringLiteral("text"));
     const qint32 number = byNumber ? NumberArgument(term, QStringLiteral("The number to search for")) : 0;
     Library library(inv.library);
-    if (json) {
+    if (byText) {
+        // The window's search in the texts: every text read once, as one state, none kept.
+        std::optional<JsonRows> rows;
+        std::optional<Printer> printer;
+        if (form)
+            rows.emplace(*form);
+        else
+            printer.emplace();
+        FindInTexts(library, term, [&](const StoredRow& row) {
+            if (rows) {
+                rows->Add(JsonEntry(row, false));
+                return;
+            }
+            AppendListLine(printer->Block(), row.number, row.description.bytes);
+            printer->Written();
+        });
+        return exitcode::Done;
+    }
+    const auto pattern = byNumber ? std::nullopt : std::optional(DescriptionPattern::ForTerm(term));
+    if (form) {
         // The same match as the list's, on the same stored bytes.
-        const auto pattern = byNumber ? std::nullopt : std::optional(DescriptionPattern::ForTerm(term));
-        PrintJson(library, [&](const StoredRow& row) {
+        PrintJson(library, *form, [&](const StoredRow& row) {
             return byNumber ? row.number == number : pattern->Matches(row.description.bytes);
         });
         return exitcode::Done;
     }
     // Each row matched as it is read, by the search dialog's own matcher on the
     // same stored bytes, and printed when it matches; none is kept.
-    const auto pattern = byNumber ? std::nullopt : std::optional(DescriptionPattern::ForTerm(term));
     Printer printer;
     library.ReadList([&](qint32, qint32 rowNumber, QByteArrayView description, bool) {
         if (byNumber ? rowNumber != number : !pattern->Matches(description))
@@ -102,14 +104,27 @@ int RunSearch(const Invocation& inv)
 
 int RunShow(const Invocation& inv)
 {
-    const qint32 number = NumberArgument(inv.arguments.value(0), QStringLiteral("The template number"));
+    QList<qint32> numbers;
+    for (const QString& argument : inv.arguments)
+        numbers << NumberArgument(argument, QStringLiteral("The template number"));
+    const QStringList expected = inv.parser->values(QStringLiteral("expect"));
+    if (!expected.isEmpty() && expected.size() != numbers.size())
+        return inv.Usage(QStringLiteral("give --expect once for each number, in the same order, or not at all"));
     CTemplates store(inv.library);
-    store.Load(true, true, QString::number(number));
-    const auto record =
-        TemplateMeant(store, number, inv.Value(QStringLiteral("expect")), QStringLiteral("show the template"));
-    if (inv.IsSet(QStringLiteral("json")))
-        console::Out(templatejson::Line(JsonEntry(*record, true)) + '\n');
+    if (numbers.size() == 1)
+        store.Load(true, true, QString::number(numbers.front()));
     else
-        console::Out(record->PlainTemplateBytes());
+        store.Load();
+    // Every template is found before any is written out: a number that is not there prints nothing.
+    std::vector<std::shared_ptr<CTemplate>> records;
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        records.push_back(TemplateMeant(store, numbers[i], expected.value(i), QStringLiteral("show the template")));
+    const bool json = inv.IsSet(QStringLiteral("json"));
+    for (const auto& record : records) {
+        if (json)
+            console::Out(templatejson::Line(JsonEntry(*record, true)) + '\n');
+        else
+            console::Out(record->PlainTemplateBytes());
+    }
     return exitcode::Done;
 }

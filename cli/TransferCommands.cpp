@@ -1,24 +1,23 @@
 // export and import: every template in or out, byte for byte.
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "cli/FolderTransfer.h"
-#include "cli/InputBytes.h"
-#include "cli/JsonTransfer.h"
 #include "cli/Progress.h"
 #include "store/Failure.h"
 #include "store/Library.h"
-#include "store/SafeFile.h"
 #include "store/Transfer.h"
+#include "transfer/FilesTransfer.h"
+#include "transfer/FolderTransfer.h"
+#include "transfer/InputBytes.h"
+#include "transfer/JsonTransfer.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
-#include <optional>
 
 namespace {
 
-enum class Format { Json, Folder, Unknown };
+enum class Format { Json, Folder, Files, Unknown };
 
 Format FormatOption(const Invocation& inv)
 {
@@ -28,58 +27,29 @@ Format FormatOption(const Invocation& inv)
         return Format::Json;
     if (format == QLatin1String("folder"))
         return Format::Folder;
+    if (format == QLatin1String("files"))
+        return Format::Files;
     return Format::Unknown;
 }
 
-void ExportJson(Library& library, const QString& target, mode_t mode)
+void ExportJson(Library& library, const QString& target)
 {
     Progress progress(QStringLiteral("export"));
-    if (target == QLatin1String("-")) {
-        std::fflush(stdout);
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly))
-            throw Failure(QStringLiteral("Cannot write the export to standard output: %1.").arg(out.errorString()));
-        jsontransfer::Write(
-            library,
-            [&](QByteArrayView bytes) {
-                if (out.write(bytes.data(), bytes.size()) != bytes.size())
-                    throw Failure(QStringLiteral("Cannot write the export: %1.").arg(out.errorString()));
-            },
-            progress.Reporter());
+    if (target != QLatin1String("-")) {
+        jsontransfer::WriteFile(library, target, progress.Reporter());
         return;
     }
-    // Written as the library is read; the file appears, or replaces an earlier
-    // export, only once it is complete and on the disk. The target is looked
-    // at only once the library is open and being read.
-    std::optional<SafeFile> out;
-    const auto begin = [&] {
-        const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
-        const QFileInfo info(target);
-        if (info.isDir() && !info.isSymLink())
-            throw Failure(refused + QStringLiteral("it is a folder (for a folder export give --format folder)."));
-        SafeFile::CheckTarget(target, refused);
-        if (QFileInfo::exists(target) && !jsontransfer::IsExport(target, refused))
-            throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
-        // What an export that was killed left beside this file.
-        SafeFile::RemoveLeftovers(info.path(), target);
-        out.emplace(target, mode, QStringLiteral("Cannot export to %1: ").arg(target));
-    };
-    QByteArray pending;
-    constexpr qsizetype Chunk = 1024 * 1024;
+    std::fflush(stdout);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        throw Failure(QStringLiteral("Cannot write the export to standard output: %1.").arg(out.errorString()));
     jsontransfer::Write(
         library,
         [&](QByteArrayView bytes) {
-            if (!out)
-                begin();
-            pending += bytes;
-            if (pending.size() >= Chunk) {
-                out->Write(pending);
-                pending.clear();
-            }
+            if (out.write(bytes.data(), bytes.size()) != bytes.size())
+                throw Failure(QStringLiteral("Cannot write the export: %1.").arg(out.errorString()));
         },
         progress.Reporter());
-    out->Write(pending);
-    out->Commit();
 }
 
 // Each template the source gives that cannot be read is refused as the input is:
@@ -116,20 +86,18 @@ private:
 int RunExport(const Invocation& inv)
 {
     const Format format = FormatOption(inv);
-    if (format == Format::Unknown)
+    if (format == Format::Unknown || format == Format::Files)
         return inv.Usage(
             QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
     const QString target = inv.arguments.value(0);
     if (format == Format::Folder && target == QLatin1String("-"))
         return inv.Usage(QStringLiteral("a folder export needs a folder, not standard output"));
     Library library(inv.library);
-    // Written files are as private as the library: a library only its owner may read gives such exports.
-    const mode_t mode = SafeFile::PermissionsOf(inv.library);
     if (format == Format::Json) {
-        ExportJson(library, target, mode);
+        ExportJson(library, target);
     } else {
         Progress progress(QStringLiteral("export"));
-        foldertransfer::Write(library, target, mode, progress.Reporter());
+        foldertransfer::Write(library, target, progress.Reporter());
     }
     return exitcode::Done;
 }
@@ -138,51 +106,76 @@ int RunImport(const Invocation& inv)
 {
     const Format format = FormatOption(inv);
     if (format == Format::Unknown)
-        return inv.Usage(
-            QStringLiteral("the format must be json or folder, not \"%1\"").arg(inv.Value(QStringLiteral("format"))));
+        return inv.Usage(QStringLiteral("the format must be json, folder or files, not \"%1\"")
+                             .arg(inv.Value(QStringLiteral("format"))));
     const bool renumber = inv.IsSet(QStringLiteral("renumber")), replace = inv.IsSet(QStringLiteral("replace"));
     if (renumber && replace)
         return inv.Usage(QStringLiteral("give --renumber or --replace, not both"));
+    if (format == Format::Files && (renumber || replace))
+        return inv.Usage(QStringLiteral("a files import gives every page the smallest free number; --renumber and "
+                                        "--replace go with json and folder"));
     const QString source = inv.arguments.value(0);
-    if (format == Format::Folder && source == QLatin1String("-"))
-        return inv.Usage(QStringLiteral("a folder import needs a folder, not standard input"));
+    if (format != Format::Json && source == QLatin1String("-"))
+        return inv.Usage(QStringLiteral("a %1 import needs a folder, not standard input")
+                             .arg(format == Format::Files ? "files" : "folder"));
+    const bool dryRun = inv.IsSet(QStringLiteral("dry-run"));
 
     std::unique_ptr<TemplateSource> templates;
     try {
         // The whole input is judged before anything is written; it is taken
         // again one template at a time as it is written.
-        if (format == Format::Folder) {
+        if (format == Format::Files) {
+            auto pages = filestransfer::Read(source);
+            for (const filestransfer::Skipped& skipped : pages->SkippedFiles())
+                console::Message(QStringLiteral("skipped %1: %2.").arg(skipped.file, skipped.why));
+            templates = std::move(pages);
+        } else if (format == Format::Folder) {
             templates = foldertransfer::Read(source);
         } else if (source == QLatin1String("-")) {
-            templates = jsontransfer::Read(InputBytes::StandardInput(), QStringLiteral("standard input"));
+            templates = jsontransfer::Read(InputBytes::Whole(console::ReadAllIn()), QStringLiteral("standard input"));
         } else {
-            QString why;
-            auto input = InputBytes::File(source, &why);
-            if (!input)
-                throw Failure(QStringLiteral("%1 cannot be read: %2.").arg(source, why));
-            templates = jsontransfer::Read(std::move(input), source);
+            templates = jsontransfer::ReadFile(source);
         }
     } catch (const Failure& e) {
         throw Failure(RefusedAsInput::Refusal(e));
     }
     RefusedAsInput input(std::move(templates));
 
-    Progress progress(QStringLiteral("import"));
     ImportOptions options;
     options.clash = renumber ? NumberClash::Renumber : replace ? NumberClash::Replace : NumberClash::Refuse;
     options.purpose = QStringLiteral("import the templates into the library");
     options.clashAdvice =
         QStringLiteral("Give --renumber to give such templates the smallest free numbers, or --replace "
                        "to overwrite the library's templates that have those numbers.");
-    options.progress = progress.Reporter();
     Library library(inv.library);
+    if (dryRun) {
+        // What would come in, a line each as it is taken; the lines are the progress.
+        options.dryRun = true;
+        qint64 added = 0, replaced = 0;
+        ImportTemplates(library, input, options, [&](const ImportedTemplate& t, const IncomingTemplate& incoming) {
+            (t.outcome == ImportedTemplate::Outcome::Replaced ? replaced : added)++;
+            console::Out((ListLine(t.number, incoming.description.bytes) + QLatin1Char('\t') + incoming.origin
+                          + QLatin1Char('\n'))
+                             .toUtf8());
+        });
+        console::Message(QStringLiteral("A dry run: nothing was written. %1 template%2 would be added%3.")
+                             .arg(added)
+                             .arg(added == 1 ? "" : "s")
+                             .arg(replaced > 0 ? QStringLiteral(", %1 replaced").arg(replaced) : QString()));
+        return exitcode::Done;
+    }
+    Progress progress(QStringLiteral("import"));
+    options.progress = progress.Reporter();
     const auto imported = ImportTemplates(library, input, options);
     progress.Finish();
-    for (const auto& t : imported) {
+    for (qint64 i = 0; i < qint64(imported.size()); ++i) {
+        const ImportedTemplate& t = imported[size_t(i)];
         if (t.outcome == ImportedTemplate::Outcome::Replaced)
             console::OutLine(QStringLiteral("replaced %1").arg(t.number));
         else if (t.requested && *t.requested != t.number)
             console::OutLine(QStringLiteral("added %1 (numbered %2 in the input)").arg(t.number).arg(*t.requested));
+        else if (format == Format::Files)
+            console::OutLine(QStringLiteral("added %1 (%2)").arg(t.number).arg(input.Origin(i)));
         else
             console::OutLine(QStringLiteral("added %1").arg(t.number));
     }

@@ -4,17 +4,24 @@
 #include "mainwin/Browser.h"
 #include "mainwin/FBackup.h"
 #include "mainwin/FDeleted.h"
+#include "mainwin/FFindText.h"
 #include "mainwin/FHistory.h"
+#include "mainwin/FImport.h"
+#include "mainwin/FileDrops.h"
+#include "mainwin/ImportSources.h"
 #include "mainwin/LibraryBackups.h"
 #include "mainwin/LibraryWatch.h"
 #include "mainwin/LinkLabel.h"
 #include "mainwin/ListCommands.h"
 #include "mainwin/PreviewPage.h"
+#include "mainwin/RecentLibraries.h"
 #include "mainwin/TemplateView.h"
 #include "mainwin/WebSite.h"
+#include "mainwin/WorkProgress.h"
 #include "mainwin/WriteSettling.h"
 #include "search/FSearch.h"
 #include "store/CTemplates.h"
+#include "store/Engines.h"
 #include "store/Failure.h"
 #include "store/Library.h"
 #include "store/LibraryConnection.h"
@@ -24,6 +31,9 @@
 #include "store/TemplateEdit.h"
 #include "store/TemplateRestore.h"
 #include "store/TemplateUndo.h"
+#include "store/Transfer.h"
+#include "transfer/FolderTransfer.h"
+#include "transfer/JsonTransfer.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/DialogFont.h"
 #include "ui/Guarded.h"
@@ -33,8 +43,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
@@ -72,6 +88,10 @@ FTessary::FTessary(QWidget* parent)
     mBackups->setObjectName(QStringLiteral("LibraryBackups"));
     mCommands = new ListCommands(this, mUi.grid);
     AddListCommands();
+    mDrops = new FileDrops(this, [this](const QStringList& paths) { FilesDropped(paths); });
+    mDrops->Watch(mUi.number);
+    mDrops->Watch(mUi.description);
+    mDrops->Watch(mUi.text->viewport());
 
     ui::ResizeClientTwips(this, DesignedClientWidth, DesignedClientHeight);
 }
@@ -118,13 +138,47 @@ void FTessary::AddListCommands()
     mCommands->Add(QStringLiteral("actBackUp"), QStringLiteral("&Back Up Now..."),
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
                    [this] { ui::Guarded(this, [this] { ShowBackups(); }); });
+    mCommands->AddSeparator();
+    const auto add = [this](const char* name, const QString& text, const QKeySequence& shortcut,
+                            void (FTessary::*command)()) {
+        mCommands->Add(QString::fromLatin1(name), text, shortcut,
+                       [this, command] { RunWhenSettled([this, command] { (this->*command)(); }); });
+    };
+    add("mnuOpenLibrary", QStringLiteral("&Open Library..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+        &FTessary::ChooseLibrary);
+    mRecentMenu = mCommands->AddMenu(QStringLiteral("mnuRecentLibraries"), QStringLiteral("&Recent Libraries"));
+    // The list as the settings hold it when the menu opens: another Tessary may have added to it.
+    connect(mCommands->Menu(), &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
+    mCommands->AddSeparator();
+    add("mnuImport", QStringLiteral("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I), &FTessary::Import);
+    add("mnuExport", QStringLiteral("&Export..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+        &FTessary::ExportJson);
+    add("mnuExportFolder", QStringLiteral("Export as Fo&lder..."), QKeySequence(), &FTessary::ExportFolder);
+    mCommands->AddSeparator();
+    add("mnuFindInTemplates", QStringLiteral("&Find in Templates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+        &FTessary::FindInTemplates);
+    add("mnuCopyFormatted", QStringLiteral("&Copy Formatted"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C),
+        &FTessary::CopyFormatted);
+}
+
+void FTessary::RunWhenSettled(const std::function<void()>& run)
+{
+    // While a write settles, the command waits for the list to be rebuilt; it is not lost.
+    // It does not read the library first: opening another one must work when this one cannot be read.
+    if (mSettling->Waiting()) {
+        mSettling->Hold([this, run] { RunWhenSettled(run); });
+        return;
+    }
+    ui::Guarded(this, run);
 }
 
 // ---- the list -------------------------------------------------------------
 
-void FTessary::InitializeWindow()
+void FTessary::InitializeWindow() { InitializeWindow(LibraryPath()); }
+
+void FTessary::InitializeWindow(const QString& library)
 {
-    mLibrary = std::make_shared<Library>(LibraryPath());
+    mLibrary = std::make_shared<Library>(library);
     // Its own writes can be taken back, one step at a time (Ctrl+Z).
     mLibrary->KeepUndoSteps(true);
     // A large library shows its first rows at once; the rest is read in parts
@@ -139,6 +193,45 @@ void FTessary::InitializeWindow()
     SelectRow(1);
     // The rest once the first frame is drawn.
     mReadAfterFirstFrame = !mTemplates->IsComplete();
+    ShowLibraryPath();
+}
+
+QString FTessary::LibraryLocation() const { return mLibrary ? mLibrary->Location() : QString(); }
+
+void FTessary::OpenLibrary(const QString& path)
+{
+    // Read first: a library that cannot be read leaves the window as it is.
+    auto library = std::make_shared<Library>(path);
+    auto templates = std::make_shared<CTemplates>(library);
+    templates->LoadFirst(FirstRows);
+
+    const QString left = LibraryLocation();
+    mList.ClearFields();
+    mTemplates = std::move(templates);
+    mLibrary = std::move(library);
+    mLibrary->KeepUndoSteps(true); // the steps of the one left are no steps here
+    mList.FillGrid(); // in the library's own order: the sort of the other one is gone
+    mWatch->Watch(mLibrary);
+    SelectRow(1);
+    mList.ShowSelectedTemplate();
+    SelectRow(1);
+    mUi.grid->SetTopRow(1);
+    ShowLibraryPath();
+    if (!mTemplates->IsComplete()) {
+        mReadAfterFirstFrame = true;
+        update();
+    }
+    // Both are ones the user may want again: the one left, and this one first.
+    if (!left.isEmpty())
+        RecentLibraries::Remember(left);
+    RecentLibraries::Remember(path);
+}
+
+void FTessary::ShowLibraryPath()
+{
+    const QString where = QStringLiteral("Library: %1").arg(QDir::toNativeSeparators(mLibrary->Location()));
+    mUi.grid->horizontalHeader()->setToolTip(where);
+    setAccessibleDescription(where);
 }
 
 void FTessary::StartAutomaticBackups() { mBackups->Start(); }
@@ -337,22 +430,25 @@ void FTessary::SearchTemplates()
 {
     FSearch search(mLibrary, this);
     search.exec();
-    if (search.SearchChoice()) {
-        // The search read the library as it is; the list must too before it selects.
-        const QString uid = search.UID();
-        FollowIfChanged();
-        if (mUi.grid->FindRow(0, uid) == 0 && mTemplates)
-            ReadLibraryAgain();
-        if (mUi.grid->FindRow(0, uid) == 0) {
-            SelectRow(0);
-            TellAboutOtherProgram(QStringLiteral("The template you chose is no longer in the library: another program "
-                                                 "deleted it since the search found it.\n\n")
-                                  + TemplateEdit::ReadAgainNote);
-        } else {
-            SelectByUID(uid);
-        }
-    }
+    if (search.SearchChoice())
+        ShowChosen(search.UID());
     ScrollToSelected();
+}
+
+void FTessary::ShowChosen(const QString& uid)
+{
+    // The search read the library as it is; the list must too before it selects.
+    FollowIfChanged();
+    if (mUi.grid->FindRow(0, uid) == 0 && mTemplates)
+        ReadLibraryAgain();
+    if (mUi.grid->FindRow(0, uid) == 0) {
+        SelectRow(0);
+        TellAboutOtherProgram(QStringLiteral("The template you chose is no longer in the library: another program "
+                                             "deleted it since the search found it.\n\n")
+                              + TemplateEdit::ReadAgainNote);
+    } else {
+        SelectByUID(uid);
+    }
 }
 
 void FTessary::AddTemplate()
@@ -418,13 +514,33 @@ void FTessary::DeleteTemplate()
         TellAboutOtherProgram(outcome.message);
 }
 
-void FTessary::CopyTemplate()
+QString FTessary::CopiedText() const
 {
     // What the template field shows: the template's text exactly, line ends and
     // all, unless a paste or cut from the field's menu changed what it shows.
+    return mUi.text->Edited() || !mList.Shown() ? mUi.text->ShownText() : mList.Shown()->Template();
+}
+
+void FTessary::CopyTemplate()
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(mUi.text->Edited() || !mList.Shown() ? mUi.text->ShownText() : mList.Shown()->Template());
+    clipboard->setText(CopiedText());
+}
+
+void FTessary::CopyFormatted()
+{
+    // The template as a web page fragment for programs that take formatted text
+    // (a mail or office program shows it formatted), and the same text as Copy
+    // gives for those that take plain text. The fragment says it is UTF-8, which
+    // some programs would not assume.
+    const QString text = CopiedText();
+    auto* both = new QMimeData;
+    both->setText(text);
+    both->setHtml(QStringLiteral(R"(<meta http-equiv="content-type" content="text/html; charset=utf-8">)") + text);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setMimeData(both);
 }
 
 void FTessary::StartCompanion(const QString& name)
@@ -546,6 +662,211 @@ void FTessary::ShowBackups()
 {
     FBackup backups(mBackups, this);
     backups.exec();
+}
+
+// ---- libraries ------------------------------------------------------------
+
+void FTessary::ChooseLibrary()
+{
+    QFileDialog dialog(this, QStringLiteral("Open Library"), QFileInfo(LibraryLocation()).absolutePath(),
+                       QStringLiteral("Template libraries (*.mdb);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("dlgOpenLibrary"));
+    dialog.setAccessibleName(QStringLiteral("Open Library"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    OpenLibrary(dialog.selectedFiles().constFirst());
+}
+
+void FTessary::FillRecentMenu()
+{
+    mRecentMenu->clear();
+    const QString shown = LibraryLocation();
+    int index = 0;
+    for (const QString& path : RecentLibraries::List()) {
+        if (path == shown)
+            continue;
+        ++index;
+        // An access key for the first nine; an & in a path is the path's own.
+        QString text = QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (index < 10)
+            text = QStringLiteral("&%1 %2").arg(index).arg(text);
+        QAction* action = mRecentMenu->addAction(text);
+        action->setObjectName(QStringLiteral("mnuRecentLibrary(%1)").arg(index));
+        connect(action, &QAction::triggered, this,
+                [this, path] { RunListCommand([this, path] { OpenRecentLibrary(path); }); });
+    }
+    if (index == 0) {
+        QAction* none = mRecentMenu->addAction(QStringLiteral("No other library opened yet"));
+        none->setObjectName(QStringLiteral("mnuRecentLibraryNone"));
+        none->setEnabled(false);
+    }
+}
+
+void FTessary::OpenRecentLibrary(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink()) {
+        RecentLibraries::Forget(path);
+        ui::MessageBox::Exclaim(this,
+                                QStringLiteral("The library %1 is no longer there (moved, renamed or deleted). It "
+                                               "has been taken off the list of recent libraries.")
+                                    .arg(QDir::toNativeSeparators(path)),
+                                QStringLiteral("Recent Libraries"));
+        return;
+    }
+    OpenLibrary(path);
+}
+
+void FTessary::FilesDropped(const QStringList& paths)
+{
+    RunListCommand([this, paths] {
+        // One library file: offered for opening.
+        if (paths.size() == 1 && IsLibraryFile(paths.constFirst())) {
+            const QString path = QFileInfo(paths.constFirst()).absoluteFilePath();
+            if (ui::MessageBox::YesNo(
+                    this,
+                    QStringLiteral("Open the library %1?\n\nThe window then shows its templates "
+                                   "instead of those of %2.")
+                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(LibraryLocation())),
+                    QStringLiteral("Open Library")))
+                OpenLibrary(path);
+            return;
+        }
+        ImportFrom(paths);
+    });
+}
+
+void FTessary::FindInTemplates()
+{
+    FFindText find(mLibrary, this);
+    find.exec();
+    if (find.Chosen()) {
+        ShowChosen(find.UID());
+        ScrollToSelected();
+    }
+}
+
+// ---- import and export ----------------------------------------------------
+
+namespace {
+
+QString Templates(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 template") : QStringLiteral("%1 templates").arg(QLocale().toString(count));
+}
+
+} // namespace
+
+void FTessary::Import() { ImportFrom({}); }
+
+void FTessary::ImportFrom(const QStringList& paths)
+{
+    // Taken numbers are judged against the library as it is, all of it.
+    FollowIfChanged();
+    if (!mTemplates)
+        Reload();
+    const std::shared_ptr<CTemplates> templates = mTemplates;
+    FImport confirm([templates](qint32 number) { return templates->HasNumber(number); }, this);
+    if (!paths.isEmpty())
+        confirm.SetSources(paths);
+    if (confirm.exec() != QDialog::Accepted)
+        return;
+    const std::unique_ptr<ImportSources> sources = confirm.TakeSources();
+    if (!sources)
+        return;
+    ImportOptions options;
+    options.clash = confirm.Clash();
+    options.clashAdvice = QStringLiteral("Import again and choose to give such templates free numbers, or to "
+                                         "replace the library's templates.");
+    std::vector<ImportedTemplate> imported;
+    {
+        WorkProgress progress(this, QStringLiteral("Importing %1...").arg(Templates(sources->Count())));
+        options.progress = progress.Reporter();
+        try {
+            imported = ImportTemplates(*mLibrary, *sources, options);
+        } catch (const Failure&) {
+            // The import's transaction took back all it wrote: the library is as it was.
+            if (progress.Cancelled())
+                return;
+            throw;
+        }
+    }
+    // The list follows, as the user left it; the first template that came in is shown.
+    ReadLibraryAgain();
+    if (imported.empty())
+        return;
+    SelectByNumber(QString::number(imported.front().number));
+    ScrollToSelected();
+    qint64 renumbered = 0, replaced = 0;
+    for (const ImportedTemplate& t : imported) {
+        if (t.outcome == ImportedTemplate::Outcome::Replaced)
+            ++replaced;
+        else if (t.requested && *t.requested != t.number)
+            ++renumbered;
+    }
+    QString said = QStringLiteral("%1 imported into %2.")
+                       .arg(Templates(qint64(imported.size())), QDir::toNativeSeparators(mLibrary->Location()));
+    if (renumbered == 1)
+        said += QStringLiteral(" 1 got a new number, as its own was taken.");
+    else if (renumbered > 1)
+        said += QStringLiteral(" %1 got new numbers, as their own were taken.").arg(QLocale().toString(renumbered));
+    if (replaced == 1)
+        said += QStringLiteral(" 1 replaced the library's template with its number.");
+    else if (replaced > 1)
+        said += QStringLiteral(" %1 replaced the library's templates with their numbers.")
+                    .arg(QLocale().toString(replaced));
+    ui::MessageBox::Inform(this, said, QStringLiteral("Import Templates"));
+}
+
+void FTessary::ExportJson()
+{
+    QFileDialog dialog(this, QStringLiteral("Export Templates"), QFileInfo(LibraryLocation()).absolutePath(),
+                       QStringLiteral("Template exports (*.json)"));
+    dialog.setObjectName(QStringLiteral("dlgExport"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString target = dialog.selectedFiles().constFirst();
+    WorkProgress progress(this, QStringLiteral("Exporting the templates..."));
+    try {
+        jsontransfer::WriteFile(*mLibrary, target, progress.Reporter());
+    } catch (const Failure&) {
+        // An export appears whole or not at all: the file is as it was.
+        if (progress.Cancelled())
+            return;
+        throw;
+    }
+    ui::MessageBox::Inform(
+        this, QStringLiteral("%1 exported to %2.").arg(Templates(progress.Done()), QDir::toNativeSeparators(target)),
+        QStringLiteral("Export Templates"));
+}
+
+void FTessary::ExportFolder()
+{
+    QFileDialog dialog(this, QStringLiteral("Export Templates into a Folder"),
+                       QFileInfo(LibraryLocation()).absolutePath());
+    dialog.setObjectName(QStringLiteral("dlgExportFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString folder = dialog.selectedFiles().constFirst();
+    WorkProgress progress(this, QStringLiteral("Exporting the templates..."));
+    try {
+        foldertransfer::Write(*mLibrary, folder, progress.Reporter());
+    } catch (const Failure&) {
+        // The folder is as it was.
+        if (progress.Cancelled())
+            return;
+        throw;
+    }
+    ui::MessageBox::Inform(this,
+                           QStringLiteral("%1 exported into the folder %2, one file each, with index.json.")
+                               .arg(Templates(progress.Done()), QDir::toNativeSeparators(folder)),
+                           QStringLiteral("Export Templates"));
 }
 
 // ---- browser --------------------------------------------------------------

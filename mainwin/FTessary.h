@@ -5,6 +5,7 @@
 #include "mainwin/TemplateList.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,10 +13,12 @@
 
 class CTemplate;
 class CTemplates;
+class FileDrops;
 class Library;
 class LibraryBackups;
 class LibraryWatch;
 class ListCommands;
+class QMenu;
 class WriteSettling;
 
 // The main window: the template list, the selected template's number,
@@ -36,8 +39,19 @@ public:
     explicit FTessary(QWidget* parent = nullptr);
     ~FTessary() override;
 
-    // Loads the library and shows its first template; throws Failure.
+    // Loads the library beside the program, or the one at library (a file's
+    // path), and shows its first template; throws Failure.
     void InitializeWindow();
+    void InitializeWindow(const QString& library);
+
+    // Shows the library at path instead of the one shown: its list, its first
+    // template selected, and another program's writes to it followed. Nothing
+    // of the library left behind stays: no selection, sort or shown text. A
+    // library that cannot be read fails (Failure) and the window keeps the one
+    // it shows.
+    void OpenLibrary(const QString& path);
+    // The library the window shows: its file's path.
+    QString LibraryLocation() const;
     // The program's window, not a test's: automatic backups of its library begin
     // once it has been open a while (LibraryBackups).
     void StartAutomaticBackups();
@@ -81,6 +95,26 @@ private:
     void CopyTemplate();
     void StartCompanion(const QString& name);
     void OpenWebSite();
+    // What Copy puts on the clipboard: the template field's text.
+    QString CopiedText() const;
+
+    // The list's further commands; each runs once no write settles, with its failures shown.
+    void RunWhenSettled(const std::function<void()>& run);
+    void ChooseLibrary();
+    void FillRecentMenu();
+    void OpenRecentLibrary(const QString& path);
+    void FilesDropped(const QStringList& paths);
+    void Import();
+    // Asks what is to come in (paths, when given, are what was dropped), then imports it.
+    void ImportFrom(const QStringList& paths);
+    void ExportJson();
+    void ExportFolder();
+    void FindInTemplates();
+    void CopyFormatted();
+    // Selects a template that a search chose, as the library holds it now.
+    void ShowChosen(const QString& uid);
+    // Where the user sees which library this is: the list's header and the window's description.
+    void ShowLibraryPath();
 
     // The commands of the list's context menu: each runs once a write has
     // settled, on the library as it is now, and reports a Failure in a box.
@@ -132,4 +166,6 @@ private:
     LibraryWatch* mWatch = nullptr; // when to look for other writers
     ListCommands* mCommands = nullptr; // commands beyond the toolbar's, in the list's context menu
     LibraryBackups* mBackups = nullptr; // the library's backups into the folder beside it
+    QMenu* mRecentMenu = nullptr;
+    FileDrops* mDrops = nullptr;
 };

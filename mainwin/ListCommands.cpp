@@ -34,4 +34,14 @@ QAction* ListCommands::Add(const QString& name, const QString& text, const QKeyS
     return action;
 }
 
+QMenu* ListCommands::AddMenu(const QString& name, const QString& text)
+{
+    auto* menu = new QMenu(text, mMenu);
+    menu->setObjectName(name);
+    menu->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+    menu->menuAction()->setObjectName(name + QStringLiteral("Entry"));
+    mMenu->addMenu(menu);
+    return menu;
+}
+
 void ListCommands::AddSeparator() { mMenu->addSeparator(); }

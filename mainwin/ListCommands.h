@@ -24,6 +24,8 @@ public:
 
     // name is the action's object name, text its menu entry (with an & access key).
     QAction* Add(const QString& name, const QString& text, const QKeySequence& shortcut, std::function<void()> run);
+    // A submenu, for entries its owner puts in (and changes) itself.
+    QMenu* AddMenu(const QString& name, const QString& text);
     // A line between groups of entries.
     void AddSeparator();
 

@@ -1,6 +1,7 @@
 #include "mainwin/Start.h"
 
 #include "mainwin/FTessary.h"
+#include "mainwin/RecentLibraries.h"
 #include "store/LibraryFile.h"
 #include "store/ProgramDirectory.h"
 #include "ui/Guarded.h"
@@ -8,15 +9,15 @@
 
 #include <QFileInfo>
 
-std::unique_ptr<FTessary> Main()
+std::unique_ptr<FTessary> Main(const QString& library)
 {
     // A program folder that cannot be named ends the program before anything is read or made.
-    QString path;
-    if (!ui::Guarded(nullptr, [&] { path = LibraryPath(); }))
+    QString path = library;
+    if (path.isEmpty() && !ui::Guarded(nullptr, [&] { path = LibraryPath(); }))
         return nullptr;
     // A link to a drive that is not mounted is no missing library: reading it says so.
-    const QFileInfo library(path);
-    if (!library.exists() && !library.isSymLink()) {
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink()) {
         if (!ui::MessageBox::YesNo(
                 nullptr,
                 QStringLiteral("There is no template library at %1.\n\nCreate a new, empty library there?").arg(path),
@@ -28,8 +29,11 @@ std::unique_ptr<FTessary> Main()
 
     auto window = std::make_unique<FTessary>();
     // A library that cannot be read ends the program; the file is left as it is.
-    if (!ui::Guarded(nullptr, [&] { window->InitializeWindow(); }))
+    if (!ui::Guarded(nullptr, [&] { window->InitializeWindow(path); }))
         return nullptr;
+    // A library named on the command line is one the user may want again.
+    if (!library.isEmpty())
+        RecentLibraries::Remember(library);
     window->show();
     window->StartAutomaticBackups();
     return window;

@@ -16,3 +16,8 @@ bool IsServerLocation(const QString& location);
 // Makes a new, empty library at location: a file, or the tables in a
 // server's database. Refuses a location that holds one already.
 void CreateLibraryAt(const QString& location);
+
+// Whether path is a regular file that an engine takes for a library, judged
+// by its first bytes without opening it as one (a dropped file, say). Never
+// fails and never waits: a FIFO or device is no library.
+bool IsLibraryFile(const QString& path);

@@ -28,7 +28,7 @@ public:
     static bool YesNo(QWidget* parent, const QString& text, const QString& title);
     // OK with an exclamation icon.
     static void Exclaim(QWidget* parent, const QString& text, const QString& title);
-    // OK with an information icon: what a command did.
+    // OK with an information icon: what a command did, and what came of it.
     static void Inform(QWidget* parent, const QString& text, const QString& title);
     // OK with an error icon, titled with the application's name.
     static void Error(QWidget* parent, const QString& text);

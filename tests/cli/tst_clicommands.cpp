@@ -84,12 +84,19 @@ void TestCliCommands::exitCodesAndMessages_data()
                                         << "--library needs a file name";
     QTest::newRow("show without number") << (L + QStringList{"show"}) << QByteArray() << 2 << QByteArray()
                                          << "show: NUMBER is missing";
-    QTest::newRow("show two numbers") << (L + QStringList{"show", "1", "2"}) << QByteArray() << 2 << QByteArray()
-                                      << "too many arguments";
+    QTest::newRow("change two numbers") << (L + QStringList{"change", "1", "2", "--description", "x"}) << QByteArray()
+                                        << 2 << QByteArray() << "too many arguments: 1 2";
     QTest::newRow("search for nothing") << (L + QStringList{"search"}) << QByteArray() << 2 << QByteArray()
-                                        << "either --number N or --description TERM";
+                                        << "give one of --number N, --description TERM and --text TERM";
     QTest::newRow("search both ways") << (L + QStringList{"search", "--number", "1", "--description", "a"})
-                                      << QByteArray() << 2 << QByteArray() << "either --number";
+                                      << QByteArray() << 2 << QByteArray() << "give one of --number";
+    QTest::newRow("json and jsonl") << (L + QStringList{"list", "--json", "--jsonl"}) << QByteArray() << 2
+                                    << QByteArray() << "give --json or --jsonl, not both";
+    QTest::newRow("expect not for each number")
+        << (L + QStringList{"show", "1", "2", "--expect", "abc"}) << QByteArray() << 2 << QByteArray()
+        << "give --expect once for each number";
+    QTest::newRow("delete a number twice") << (L + QStringList{"delete", "1", "2", "01"}) << QByteArray() << 2
+                                           << QByteArray() << "the number 1 is given twice";
     QTest::newRow("add without description")
         << (L + QStringList{"add"}) << QByteArray("x") << 2 << QByteArray() << "--description TEXT";
     QTest::newRow("change nothing") << (L + QStringList{"change", "1"}) << QByteArray() << 2 << QByteArray()
@@ -118,6 +125,10 @@ void TestCliCommands::exitCodesAndMessages_data()
         << QStringList{"list", "--library", "LIB"} << QByteArray() << 0 << any << "";
     QTest::newRow("show") << (L + QStringList{"show", "2"}) << QByteArray() << 0 << QByteArray("<p>Bob's text</p>\r\n")
                           << "";
+    QTest::newRow("show several") << (L + QStringList{"show", "2", "1"}) << QByteArray() << 0
+                                  << QByteArray("<p>Bob's text</p>\r\n<p>a</p>") << "";
+    QTest::newRow("show several, one missing") << (L + QStringList{"show", "1", "99"}) << QByteArray() << 1
+                                               << QByteArray() << "there is no template number 99";
     QTest::newRow("show 02.0") << (L + QStringList{"show", "02.0"}) << QByteArray() << 0
                                << QByteArray("<p>Bob's text</p>\r\n") << "";
     QTest::newRow("show no number") << (L + QStringList{"show", "abc"}) << QByteArray() << 1 << QByteArray()
@@ -240,7 +251,7 @@ void TestCliCommands::helpAndManPageNameEveryCommand()
     for (const QString& line : commands.split('\n'))
         names << line.trimmed().section(' ', 0, 0);
     QCOMPARE(names,
-             (QStringList{"list", "show", "search", "add", "change", "delete", "history", "deleted", "restore",
+             (QStringList{"list", "show", "search", "add", "change", "edit", "delete", "history", "deleted", "restore",
                           "export", "import", "backup", "purge", "check", "create", "copy"}));
     for (const QString& name : names) {
         QVERIFY2(man.contains(".B tessary-cli " + name), qPrintable(name));

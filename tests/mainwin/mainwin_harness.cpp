@@ -1,17 +1,53 @@
 // Shows the main window on a temporary library, to be looked at under Xvfb.
-// HARNESS_PALETTE=dark for a dark desktop; MAINWIN_DIALOG=add, search,
-// history, deleted or backup opens that dialog over it (the library has a
-// history then: changes by both programs and a deleted template).
+// HARNESS_PALETTE=dark for a dark desktop; MAINWIN_DIALOG=add or search opens
+// that dialog over it; history, deleted or backup opens that one (the library
+// has a history then: changes by both programs and a deleted template); find
+// opens Find in Templates with a term typed; import shows the confirmation of
+// an import (a folder of web pages and a JSON export with a taken number);
+// progress shows an import's progress dialog half way; menu opens the template
+// list's menu.
 // MAINWIN_FRAMELESS=1 shows the main window without a frame, so a dialog's
 // frame is not the one its owner has.
+#include "mainwin/FImport.h"
 #include "mainwin/FTessary.h"
+#include "mainwin/WorkProgress.h"
 #include "store/Library.h"
+#include "store/LibraryFile.h"
 #include "tests/common/HarnessPalette.h"
+#include "tests/common/LibraryProbe.h"
 #include "tests/common/TestLibrary.h"
+#include "transfer/JsonTransfer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QTimer>
+
+namespace {
+
+// What the import confirmation is shown with: a folder of pages, with a file
+// it passes over, and an export whose first template has a number the library holds.
+QStringList MakeSources(const QTemporaryDir& dir)
+{
+    const QString pages = dir.filePath(QStringLiteral("Site pages"));
+    QDir().mkpath(pages + QStringLiteral("/news"));
+    probe::WriteBytes(pages + QStringLiteral("/contact.html"), "<title>Contact form</title><form></form>");
+    probe::WriteBytes(pages + QStringLiteral("/news/index.html"), "<title>News</title><p>news</p>");
+    probe::WriteBytes(pages + QStringLiteral("/notes.txt"), "notes");
+    const QString library = dir.filePath(QStringLiteral("theirs.mdb"));
+    CreateLibrary(library);
+    TestLibrary::InsertBulk(library, {{2, "Their footer", "<p>theirs</p>"}, {9, "Menu", "<ul></ul>"}});
+    const QString json = dir.filePath(QStringLiteral("shared.json"));
+    Library source(library);
+    jsontransfer::WriteFile(source, json, {});
+    return {pages, json};
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,6 +80,35 @@ int main(int argc, char** argv)
         window.setWindowFlag(Qt::FramelessWindowHint);
     window.show();
     const QByteArray dialog = qgetenv("MAINWIN_DIALOG");
+    QTemporaryDir sources;
+    if (dialog == "find")
+        QTimer::singleShot(300, &window,
+                           [&window] { window.findChild<QAction*>(QStringLiteral("mnuFindInTemplates"))->trigger(); });
+    if (dialog == "import")
+        QTimer::singleShot(300, &window, [&window, &sources] {
+            FImport confirm([](qint32 number) { return number == 1 || number == 2 || number == 4 || number == 7; },
+                            &window);
+            confirm.SetSources(MakeSources(sources));
+            confirm.exec();
+        });
+    if (dialog == "progress")
+        QTimer::singleShot(300, &window, [&window] {
+            WorkProgress progress(&window, QStringLiteral("Importing 2,400 templates..."));
+            progress.Reporter()(1000, 2400);
+            QEventLoop().exec();
+        });
+    if (dialog == "menu")
+        QTimer::singleShot(300, &window, [&window] {
+            auto* menu = window.findChild<QMenu*>(QStringLiteral("mnuList"));
+            menu->popup(window.mapToGlobal(QPoint(120, window.height() - 120)));
+        });
+    // The term is typed once the dialog is up.
+    if (dialog == "find")
+        QTimer::singleShot(800, &window, [] {
+            QWidget* find = QApplication::activeModalWidget();
+            if (auto* term = find ? find->findChild<QLineEdit*>(QStringLiteral("txtTerm")) : nullptr)
+                term->setText(QStringLiteral("Bob"));
+        });
     if (dialog == "add" || dialog == "search")
         QTimer::singleShot(300, &window, [&window, dialog] {
             window

@@ -208,7 +208,7 @@ mkdir -p "$menu_home"
 check "menu-entries.sh adds the entries" env HOME="$menu_home" "$portable/menu-entries.sh" >/dev/null
 check "the added entries validate" "$here/validate-desktop-files.sh" "$apps/$tessary_id.desktop" "$apps/$pigmora_id.desktop"
 check "the Tessary entry starts this folder's Tessary" \
-  grep -qxF "Exec=\"$(sed 's/[$]/\\\\$/g' <<<"$portable")/Tessary\"" "$apps/$tessary_id.desktop"
+  grep -qxF "Exec=\"$(sed 's/[$]/\\\\$/g' <<<"$portable")/Tessary\" %f" "$apps/$tessary_id.desktop"
 check "the icons are in the user's hicolor theme" \
   [ -f "$menu_home/.local/share/icons/hicolor/48x48/apps/$tessary_id.png" ]
 # A copy elsewhere leaves this folder's entries alone; this folder's script removes them.
@@ -233,7 +233,7 @@ stand_ins() {
   cp -a "$portable/menu-entries.sh" "$portable/share" "$1/"
   local program
   for program in Tessary Pigmora; do
-    printf '#!/bin/sh\nprintf "%%s\\n" "$0" >"%s"\n' "$work/started" >"$1/$program"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" >"%s"\n' "$work/started" >"$1/$program"
     chmod 755 "$1/$program"
   done
 }
@@ -277,6 +277,23 @@ for entry in "$tessary_id:Tessary" "$pigmora_id:Pigmora"; do
     fail "gio launch of the ${entry#*:} entry"
   fi
 done
+
+# A file opened with Tessary from a file manager comes to it as its one argument.
+dropped="$work/a library; with spaces.mdb"
+: >"$dropped"
+timeout 60 cat "$work/started" >"$work/started.txt" &
+reader=$!
+if with_home "$odd_home" gio launch "$odd_apps/$tessary_id.desktop" "$dropped" 2>"$work/gio.log"; then
+  wait $reader
+  check "the Tessary entry hands Tessary the file it opens" \
+    [ "$(cat "$work/started.txt")" = "$odd/Tessary
+$dropped" ]
+else
+  kill $reader 2>/dev/null
+  wait $reader 2>/dev/null
+  cat "$work/gio.log" >&2
+  fail "gio launch of the Tessary entry with a file"
+fi
 
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -70,21 +70,28 @@ void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken_data()
     QTest::addColumn<int>("clash"); // NumberClash
     QTest::addColumn<QList<qint64>>("after"); // the library's numbers; empty: refused
     QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("dryRun"); // nothing written, the same plan and the same refusals
     const int refuse = int(NumberClash::Refuse), renumber = int(NumberClash::Renumber),
               replace = int(NumberClash::Replace);
     // The library holds 1, 2 and 4.
-    QTest::newRow("free numbers") << Numbers{5, 3} << refuse << QList<qint64>{1, 2, 3, 4, 5} << "";
-    QTest::newRow("none given: the smallest free ones")
-        << Numbers{std::nullopt, std::nullopt, 9} << refuse << QList<qint64>{1, 2, 3, 4, 5, 9} << "";
-    QTest::newRow("a number held") << Numbers{7, 2, 8, 4} << refuse << QList<qint64>{}
-                                   << "number 2 (entry 2) is already in the library, and 1 more number clash.";
-    QTest::newRow("a number twice") << Numbers{7, 8, 7, 7} << refuse << QList<qint64>{}
-                                    << "number 7 comes twice in the input (entry 1 and entry 3), and 1 more number "
-                                       "clash.";
-    // A renumbered template never takes a number another one keeps, even one that comes after it.
-    QTest::newRow("renumbered around kept numbers")
-        << Numbers{2, 2, 3, 5} << renumber << QList<qint64>{1, 2, 3, 4, 5, 6, 7} << "";
-    QTest::newRow("replaced") << Numbers{2, 6} << replace << QList<qint64>{1, 2, 4, 6} << "";
+    for (const bool dryRun : {false, true}) {
+        const auto row = [dryRun](const char* name) {
+            return &QTest::newRow(qPrintable(QString::fromLatin1(name) + (dryRun ? ", dry run" : "")));
+        };
+        *row("free numbers") << Numbers{5, 3} << refuse << QList<qint64>{1, 2, 3, 4, 5} << "" << dryRun;
+        *row("none given: the smallest free ones")
+            << Numbers{std::nullopt, std::nullopt, 9} << refuse << QList<qint64>{1, 2, 3, 4, 5, 9} << "" << dryRun;
+        *row("a number held") << Numbers{7, 2, 8, 4} << refuse << QList<qint64>{}
+                              << "number 2 (entry 2) is already in the library, and 1 more number clash." << dryRun;
+        *row("a number twice") << Numbers{7, 8, 7, 7} << refuse << QList<qint64>{}
+                               << "number 7 comes twice in the input (entry 1 and entry 3), and 1 more number "
+                                  "clash."
+                               << dryRun;
+        // A renumbered template never takes a number another one keeps, even one that comes after it.
+        *row("renumbered around kept numbers")
+            << Numbers{2, 2, 3, 5} << renumber << QList<qint64>{1, 2, 3, 4, 5, 6, 7} << "" << dryRun;
+        *row("replaced") << Numbers{2, 6} << replace << QList<qint64>{1, 2, 4, 6} << "" << dryRun;
+    }
 }
 
 void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken()
@@ -93,17 +100,23 @@ void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken()
     QFETCH(int, clash);
     QFETCH(QList<qint64>, after);
     QFETCH(QString, said);
+    QFETCH(bool, dryRun);
     TestLibrary library;
     library.Create({{1, "One", "1"}, {2, "Two", "2"}, {4, "Four", "4"}});
     const QByteArray before = TestLibrary::FileBytes(library.Path());
     FakeSource source(incoming);
     ImportOptions options;
     options.clash = NumberClash(clash);
+    options.dryRun = dryRun;
     QString message;
     std::vector<ImportedTemplate> imported;
+    QStringList told; // what each was told, in order
     Library libraryOf(library.Path());
     try {
-        imported = ImportTemplates(libraryOf, source, options);
+        imported =
+            ImportTemplates(libraryOf, source, options, [&](const ImportedTemplate& t, const IncomingTemplate& in) {
+                told << QStringLiteral("%1 %2").arg(t.number).arg(in.origin);
+            });
     } catch (const Failure& f) {
         message = f.Message();
     }
@@ -115,10 +128,20 @@ void TestImportSource::numbersAreJudgedBeforeAnyTemplateIsTaken()
     }
     QVERIFY2(message.isEmpty(), qPrintable(message));
     QCOMPARE(source.taken, qint64(incoming.size())); // each once
-    QCOMPARE(Numbers(library.Path()), after);
+    if (dryRun)
+        QCOMPARE(TestLibrary::FileBytes(library.Path()), before);
+    else
+        QCOMPARE(Numbers(library.Path()), after);
     QCOMPARE(qsizetype(imported.size()), incoming.size());
-    for (qsizetype i = 0; i < incoming.size(); ++i)
+    QList<qint64> planned{1, 2, 4};
+    for (qsizetype i = 0; i < incoming.size(); ++i) {
         QCOMPARE(imported[size_t(i)].requested, incoming[i]);
+        QCOMPARE(told[i], QStringLiteral("%1 entry %2").arg(imported[size_t(i)].number).arg(i + 1));
+        if (!planned.contains(imported[size_t(i)].number))
+            planned << imported[size_t(i)].number;
+    }
+    std::sort(planned.begin(), planned.end());
+    QCOMPARE(planned, after);
 }
 
 void TestImportSource::aSourceFailingHalfWayWritesNothing()

@@ -1,4 +1,4 @@
-#include "cli/TemplateJson.h"
+#include "transfer/TemplateJson.h"
 
 #include <QJsonArray>
 

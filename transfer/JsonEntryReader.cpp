@@ -1,7 +1,7 @@
-#include "cli/JsonEntryReader.h"
+#include "transfer/JsonEntryReader.h"
 
-#include "cli/TemplateJson.h"
 #include "store/Failure.h"
+#include "transfer/TemplateJson.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,13 +1,13 @@
-#include "cli/FolderTransfer.h"
+#include "transfer/FolderTransfer.h"
 
-#include "cli/InputBytes.h"
-#include "cli/JsonEntryReader.h"
-#include "cli/TemplateJson.h"
 #include "store/Failure.h"
 #include "store/FileBatch.h"
 #include "store/Library.h"
 #include "store/Quotes.h"
 #include "store/SafeFile.h"
+#include "transfer/InputBytes.h"
+#include "transfer/JsonEntryReader.h"
+#include "transfer/TemplateJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,13 +134,37 @@ bool IsThere(const QString& path)
 
 } // namespace
 
-void Write(Library& library, const QString& folder, mode_t mode, const ProgressReport& progress)
+namespace {
+
+// A folder the export made, removed again when the export stops before it placed a file.
+class MadeFolder
 {
+public:
+    ~MadeFolder()
+    {
+        if (!mPath.isEmpty())
+            ::rmdir(mPath.constData());
+    }
+    void Made(const QString& folder) { mPath = QFile::encodeName(folder); }
+    void Keep() { mPath.clear(); }
+
+private:
+    QByteArray mPath;
+};
+
+} // namespace
+
+void Write(Library& library, const QString& folder, const ProgressReport& progress)
+{
+    // Files as private as the library: a library only its owner may read gives such exports.
+    const mode_t mode = SafeFile::PermissionsOf(library.Location());
     const QString cannot = QStringLiteral("Will not export into the folder %1: ").arg(folder);
     const QString failed = QStringLiteral("Cannot export into the folder %1: ").arg(folder);
     const QDir dir(folder);
     const QString index = dir.filePath(QString::fromLatin1(IndexName));
     const QString pending = dir.filePath(QString::fromLatin1(PendingName));
+    // Gone after the batch, which takes its temporary files with it.
+    MadeFolder made;
     QSet<QString> indexed, earlier;
     QSet<QString> gone; // what is left of earlier once every name is made: files of templates that went
     std::unique_ptr<InputBytes> earlierIndex;
@@ -161,6 +185,7 @@ void Write(Library& library, const QString& folder, mode_t mode, const ProgressR
             if (::mkdir(QFile::encodeName(folder).constData(), owned | ((owned & 0444) >> 2)) != 0)
                 throw Failure(QStringLiteral("Cannot make the folder %1: %2.")
                                   .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+            made.Made(folder);
         }
         // The temporary files of an export that was killed; the names it recorded are taken as its own.
         SafeFile::RemoveLeftovers(folder);
@@ -276,6 +301,7 @@ void Write(Library& library, const QString& folder, mode_t mode, const ProgressR
         }
         names.clear();
         names.shrink_to_fit();
+        made.Keep();
         try {
             batch->Place();
         } catch (const Failure& e) {

@@ -1,8 +1,8 @@
 // The import's JSON reading: any layout reads entry by entry as the JSON reader reads the whole, and a
 // document that is not valid JSON gets the very message, line and column the whole-document reading gives.
-#include "cli/JsonEntryReader.h"
-#include "cli/TemplateJson.h"
 #include "store/Failure.h"
+#include "transfer/JsonEntryReader.h"
+#include "transfer/TemplateJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <memory>
-#include <sys/types.h>
 
 class Library;
 
@@ -29,8 +28,10 @@ inline constexpr char IndexName[] = "index.json";
 // device where a file of the export belongs, makes it refuse before it writes
 // anything. The changed files are all written before any replaces its earlier
 // version; an export that was killed half way leaves a folder that the next
-// export takes up. New files get mode (the library's read and write bits).
-void Write(Library& library, const QString& folder, mode_t mode, const ProgressReport& progress);
+// export takes up. New files are as private as the library. progress may
+// throw a Failure to stop: the folder then stays exactly as it was (a folder
+// this export made is removed again).
+void Write(Library& library, const QString& folder, const ProgressReport& progress);
 // The templates of a folder export, in its index's order: the index and the
 // files it names are judged when this is made; each file is read when its
 // template is taken.

@@ -14,8 +14,8 @@ public:
     // The file at path (a link is followed); none when it cannot be opened,
     // with the reason in why.
     static std::unique_ptr<InputBytes> File(const QString& path, QString* why);
-    // Standard input, read whole. Fails when it cannot be read.
-    static std::unique_ptr<InputBytes> StandardInput();
+    // Bytes read already (standard input, a pipe), kept as they are.
+    static std::unique_ptr<InputBytes> Whole(QByteArray bytes);
 
     ~InputBytes();
     InputBytes(const InputBytes&) = delete;

@@ -1,7 +1,4 @@
-#include "cli/InputBytes.h"
-
-#include "cli/Console.h"
-#include "store/Failure.h"
+#include "transfer/InputBytes.h"
 
 #include <QFile>
 
@@ -69,10 +66,10 @@ std::unique_ptr<InputBytes> InputBytes::File(const QString& path, QString* why)
     return input;
 }
 
-std::unique_ptr<InputBytes> InputBytes::StandardInput()
+std::unique_ptr<InputBytes> InputBytes::Whole(QByteArray bytes)
 {
     std::unique_ptr<InputBytes> input(new InputBytes);
-    input->mRead = console::ReadAllIn();
+    input->mRead = std::move(bytes);
     input->mData = input->mRead.data();
     input->mSize = input->mRead.size();
     return input;

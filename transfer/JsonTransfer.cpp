@@ -1,10 +1,14 @@
-#include "cli/JsonTransfer.h"
+#include "transfer/JsonTransfer.h"
 
-#include "cli/JsonEntryReader.h"
-#include "cli/TemplateJson.h"
 #include "store/Failure.h"
 #include "store/Library.h"
 #include "store/SafeFile.h"
+#include "transfer/JsonEntryReader.h"
+#include "transfer/TemplateJson.h"
+
+#include <QFileInfo>
+
+#include <optional>
 
 namespace jsontransfer {
 
@@ -80,6 +84,42 @@ void Write(Library& library, const Output& out, const ProgressReport& progress)
     out(done > 0 ? "\n]}\n" : "]}\n");
 }
 
+void WriteFile(Library& library, const QString& target, const ProgressReport& progress)
+{
+    // Written as the library is read; the target is looked at only once the library is open and being read.
+    std::optional<SafeFile> out;
+    const auto begin = [&] {
+        const QString refused = QStringLiteral("Will not export to %1: ").arg(target);
+        const QFileInfo info(target);
+        if (info.isDir() && !info.isSymLink())
+            throw Failure(refused + QStringLiteral("it is a folder (a folder export writes into a folder)."));
+        SafeFile::CheckTarget(target, refused);
+        if (QFileInfo::exists(target) && !IsExport(target, refused))
+            throw Failure(refused + QStringLiteral("a file is already there that is no earlier export."));
+        // What an export that was killed left beside this file.
+        SafeFile::RemoveLeftovers(info.path(), target);
+        // As private as the library: a library only its owner may read gives such exports.
+        out.emplace(target, SafeFile::PermissionsOf(library.Location()),
+                    QStringLiteral("Cannot export to %1: ").arg(target));
+    };
+    QByteArray pending;
+    constexpr qsizetype Chunk = 1024 * 1024;
+    Write(
+        library,
+        [&](QByteArrayView bytes) {
+            if (!out)
+                begin();
+            pending += bytes;
+            if (pending.size() >= Chunk) {
+                out->Write(pending);
+                pending.clear();
+            }
+        },
+        progress);
+    out->Write(pending);
+    out->Commit();
+}
+
 bool IsExport(const QString& path, const QString& cannot)
 {
     const auto start = SafeFile::ReadExisting(path, cannot, Header().size());
@@ -89,6 +129,15 @@ bool IsExport(const QString& path, const QString& cannot)
 std::unique_ptr<TemplateSource> Read(std::unique_ptr<InputBytes> input, const QString& file)
 {
     return std::make_unique<JsonSource>(std::move(input), file);
+}
+
+std::unique_ptr<TemplateSource> ReadFile(const QString& path)
+{
+    QString why;
+    auto input = InputBytes::File(path, &why);
+    if (!input)
+        throw Failure(QStringLiteral("%1 cannot be read: %2.").arg(path, why));
+    return Read(std::move(input), path);
 }
 
 } // namespace jsontransfer
