@@ -3,6 +3,8 @@
 //   cli_faulty full N ARGS...    its Nth write fails: the disk is full
 //   cli_faulty eio N ARGS...     its Nth flush (of a file, a folder or the file system) fails with an
 //                                input/output error
+//   cli_faulty count 0 ARGS...   no fault; at the end, "flushes N" on standard error: the files and
+//                                folders flushed, and the file systems
 // ARGS are tessary-cli's arguments. With no fault reached it ends as tessary-cli does.
 
 #include "cli/Cli.h"
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +23,7 @@ namespace {
 QByteArray gKind;
 int gAt = 0;
 int gSteps = 0, gWrites = 0, gFlushes = 0;
+int gAllFlushes = 0;
 
 // Counts a step; true when this one is to fail.
 bool Step(int& ofKind, const char* failing)
@@ -47,6 +51,7 @@ int main(int argc, char* argv[])
         return ::write(fd, data, size);
     };
     io.fsync = [](int fd) {
+        ++gAllFlushes;
         if (Step(gFlushes, "eio")) {
             errno = EIO;
             return -1;
@@ -54,6 +59,7 @@ int main(int argc, char* argv[])
         return ::fsync(fd);
     };
     io.syncfs = [](int fd) {
+        ++gAllFlushes;
         if (Step(gFlushes, "eio")) {
             errno = EIO;
             return -1;
@@ -68,5 +74,8 @@ int main(int argc, char* argv[])
     QStringList arguments{QStringLiteral("tessary-cli")};
     for (int i = 3; i < argc; ++i)
         arguments << QString::fromUtf8(argv[i]);
-    return RunCli(arguments);
+    const int code = RunCli(arguments);
+    if (gKind == "count")
+        std::fprintf(stderr, "flushes %d\n", gAllFlushes);
+    return code;
 }

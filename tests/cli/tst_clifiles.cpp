@@ -85,6 +85,7 @@ private slots:
     void failedExportKeepsTheEarlierOne();
     void killedFolderExportIsTakenUp();
     void killedBackupLeavesNothingToCount();
+    void folderExportFlushesOnceForAllItsFiles();
     void writtenFilesAreAsPrivateAsTheLibrary_data();
     void writtenFilesAreAsPrivateAsTheLibrary();
 
@@ -297,6 +298,34 @@ void TestCliFiles::killedBackupLeavesNothingToCount()
     const CliResult result = RunCli({"--library", mBefore, "backup", "--into", folder, "--keep", "1"});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(probe::Entries(folder), QStringList{QFileInfo(QString::fromUtf8(result.out.trimmed())).fileName()});
+}
+
+void TestCliFiles::folderExportFlushesOnceForAllItsFiles()
+{
+    // The flushes of a folder export, made anew and over an earlier one with every file changed.
+    const auto flushes = [&](int templates) {
+        QList<int> counted;
+        for (const QByteArray& version : {QByteArray("first"), QByteArray("second")}) {
+            std::vector<StoredRow> rows;
+            for (int i = 1; i <= templates; ++i)
+                rows.push_back({i, "Page", "<p>" + version + " " + QByteArray::number(i) + "</p>"});
+            const QString library = mDir->filePath(QStringLiteral("%1-%2.mdb").arg(templates).arg(version));
+            MakeLibrary(library, rows);
+            const FaultyRun run = RunFaulty(
+                "count", 0,
+                {"--library", library, "export", "--format", "folder", mDir->filePath(QString::number(templates))});
+            [&] { QCOMPARE(run.exitCode, 0); }();
+            const QList<QByteArray> said = run.err.trimmed().split(' ');
+            counted << (said.size() == 2 && said[0] == "flushes" ? said[1].toInt() : -1);
+        }
+        return counted;
+    };
+    // As many for 100 files as for 2: one flush of the file system for all files, not one per file.
+    const QList<int> few = flushes(2), many = flushes(100);
+    QCOMPARE(many, few);
+    for (const int counted : many)
+        QVERIFY2(counted > 0 && counted <= 4, qPrintable(QString::number(counted)));
+    QCOMPARE(probe::Entries(mDir->filePath("100")).size(), 101);
 }
 
 void TestCliFiles::writtenFilesAreAsPrivateAsTheLibrary_data()

@@ -108,6 +108,7 @@ expected=$(
     desktop_files usr/share
     printf '%s\n' "usr/share/metainfo/$tessary_id.metainfo.xml" "usr/share/metainfo/$pigmora_id.metainfo.xml"
     printf '%s\n' usr/share/doc/tessary/changelog.Debian.gz usr/share/doc/tessary/copyright
+    printf '%s\n' usr/share/bash-completion/completions/tessary-cli
     printf '%s\n' usr/share/lintian/overrides/tessary usr/share/man/man1/pigmora.1.gz usr/share/man/man1/tessary.1.gz usr/share/man/man1/tessary-cli.1.gz
   } | LC_ALL=C sort
 )
@@ -129,6 +130,13 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 check "desktop entries and metainfo validate" "$here/validate-desktop-files.sh" \
   "$root"/usr/share/applications/*.desktop "$root"/usr/share/metainfo/*.metainfo.xml
+
+completes() { # completion file: bash loads it and completes a command word with it
+  bash --norc --noprofile -c 'source "$1" && COMP_WORDS=(tessary-cli ed) COMP_CWORD=1 && _tessary_cli &&
+    [ "${COMPREPLY[*]}" = edit ]' bash "$1"
+}
+check "bash completes tessary-cli's commands with the installed completion" \
+  completes "$root/usr/share/bash-completion/completions/tessary-cli"
 
 # First start with a fresh home folder.
 home=$work/home
@@ -180,7 +188,8 @@ check "that folder is left as it was" test "$(ls -A "$other/Tessary")" = Calc -a
 # ---- the tarball -------------------------------------------------------------
 expected=$(
   {
-    printf 'Tessary/%s\n' .tessary-programs Calc Pigmora Tessary menu-entries.sh tessary-cli tessary-cli.1
+    printf 'Tessary/%s\n' .tessary-programs Calc Pigmora Tessary menu-entries.sh tessary-cli tessary-cli.1 \
+      tessary-cli-completion.bash
     desktop_files share | sed 's|^|Tessary/|'
   } | LC_ALL=C sort
 )
@@ -201,6 +210,8 @@ else
   fail "Tessary from the unpacked tarball"
 fi
 check "the unpacked tarball's tessary-cli works on the library beside it" "$portable/tessary-cli" check
+check "bash completes tessary-cli's commands with the tarball's completion" \
+  completes "$portable/tessary-cli-completion.bash"
 
 menu_home=$work/menu-home
 apps=$menu_home/.local/share/applications

@@ -2,10 +2,11 @@
 #  - the portable folder, component "portable": what a plain `cmake --install`
 #    makes and the .tar.gz holds. Tessary, Pigmora, Calc and tessary-cli side by side in a
 #    folder the user can write to, with menu-entries.sh and the desktop entries
-#    and icons it adds to the user's menu.
+#    and icons it adds to the user's menu, and tessary-cli's bash completion.
 #  - the Debian package, component "system": the programs in /opt/tessary, the
 #    commands tessary, pigmora and tessary-cli that keep each user's program folder
-#    ~/Tessary, desktop entries, metainfo and icons for the whole system.
+#    ~/Tessary, desktop entries, metainfo and icons for the whole system, and
+#    tessary-cli's bash completion.
 # Nothing only the tests or the benchmarks use is installed.
 include(${PROJECT_SOURCE_DIR}/resources/desktop/DesktopIds.cmake)
 set(desktop_src ${PROJECT_SOURCE_DIR}/resources/desktop)
@@ -60,6 +61,8 @@ endfunction()
 install(TARGETS ${programs} RUNTIME DESTINATION . COMPONENT portable)
 install(PROGRAMS ${packaging_out}/menu-entries.sh DESTINATION . COMPONENT portable)
 install(FILES ${PROJECT_SOURCE_DIR}/cli/tessary-cli.1 DESTINATION . COMPONENT portable)
+install(FILES ${PROJECT_SOURCE_DIR}/cli/tessary-cli.bash DESTINATION . RENAME tessary-cli-completion.bash
+        COMPONENT portable)
 install(FILES ${packaging_src}/programs-marker DESTINATION . RENAME .tessary-programs COMPONENT portable)
 install_desktop_files(share portable)
 
@@ -69,6 +72,9 @@ foreach(command tessary pigmora tessary-cli)
   install(PROGRAMS ${packaging_src}/launcher.sh DESTINATION usr/bin RENAME ${command} COMPONENT system EXCLUDE_FROM_ALL)
   install(FILES ${packaging_out}/${command}.1.gz DESTINATION usr/share/man/man1 COMPONENT system EXCLUDE_FROM_ALL)
 endforeach()
+# Found by bash-completion by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/cli/tessary-cli.bash DESTINATION usr/share/bash-completion/completions
+        RENAME tessary-cli COMPONENT system EXCLUDE_FROM_ALL)
 install_desktop_files(usr/share system EXCLUDE_FROM_ALL)
 install(FILES ${packaging_out}/${TESSARY_DESKTOP_ID}.metainfo.xml ${packaging_out}/${PIGMORA_DESKTOP_ID}.metainfo.xml
         DESTINATION usr/share/metainfo COMPONENT system EXCLUDE_FROM_ALL)
