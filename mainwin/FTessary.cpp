@@ -47,6 +47,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -146,6 +147,8 @@ void FTessary::AddListCommands()
     };
     add("mnuOpenLibrary", QStringLiteral("&Open Library..."), QKeySequence(Qt::CTRL | Qt::Key_O),
         &FTessary::ChooseLibrary);
+    add("mnuOpenServerLibrary", QStringLiteral("Open Library on a &Server..."),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &FTessary::ChooseServerLibrary);
     mRecentMenu = mCommands->AddMenu(QStringLiteral("mnuRecentLibraries"), QStringLiteral("&Recent Libraries"));
     // The list as the settings hold it when the menu opens: another Tessary may have added to it.
     connect(mCommands->Menu(), &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
@@ -679,6 +682,37 @@ void FTessary::ChooseLibrary()
     OpenLibrary(dialog.selectedFiles().constFirst());
 }
 
+void FTessary::ChooseServerLibrary()
+{
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgOpenServerLibrary"));
+    dialog.setAccessibleName(QStringLiteral("Open Library on a Server"));
+    dialog.setWindowTitle(QStringLiteral("Open Library on a Server"));
+    dialog.setLabelText(QStringLiteral("&Address of the library (postgresql://user@host/database; the password "
+                                       "goes in ~/.pgpass, never here):"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    const QString shown = LibraryLocation();
+    dialog.setTextValue(IsServerLocation(shown) ? shown : QStringLiteral("postgresql://"));
+    if (auto* field = dialog.findChild<QLineEdit*>()) {
+        field->setObjectName(QStringLiteral("txtServerAddress"));
+        field->setAccessibleName(QStringLiteral("Address of the library"));
+    }
+    dialog.resize(std::max(dialog.sizeHint().width(), 480), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString address = dialog.textValue().trimmed();
+    if (!IsServerLocation(address)) {
+        ui::MessageBox::Exclaim(this,
+                                QStringLiteral("%1 is no address of a library on a server: it begins with "
+                                               "postgresql:// or postgres://. A library file is opened with Open "
+                                               "Library.")
+                                    .arg(address),
+                                QStringLiteral("Open Library on a Server"));
+        return;
+    }
+    OpenLibrary(address);
+}
+
 void FTessary::FillRecentMenu()
 {
     mRecentMenu->clear();
@@ -695,7 +729,7 @@ void FTessary::FillRecentMenu()
         QAction* action = mRecentMenu->addAction(text);
         action->setObjectName(QStringLiteral("mnuRecentLibrary(%1)").arg(index));
         connect(action, &QAction::triggered, this,
-                [this, path] { RunListCommand([this, path] { OpenRecentLibrary(path); }); });
+                [this, path] { RunWhenSettled([this, path] { OpenRecentLibrary(path); }); });
     }
     if (index == 0) {
         QAction* none = mRecentMenu->addAction(QStringLiteral("No other library opened yet"));
@@ -706,8 +740,9 @@ void FTessary::FillRecentMenu()
 
 void FTessary::OpenRecentLibrary(const QString& path)
 {
+    // A server that does not answer now is no reason to forget it: opening says why.
     const QFileInfo file(path);
-    if (!file.exists() && !file.isSymLink()) {
+    if (!IsServerLocation(path) && !file.exists() && !file.isSymLink()) {
         RecentLibraries::Forget(path);
         ui::MessageBox::Exclaim(this,
                                 QStringLiteral("The library %1 is no longer there (moved, renamed or deleted). It "
@@ -721,7 +756,7 @@ void FTessary::OpenRecentLibrary(const QString& path)
 
 void FTessary::FilesDropped(const QStringList& paths)
 {
-    RunListCommand([this, paths] {
+    RunWhenSettled([this, paths] {
         // One library file: offered for opening.
         if (paths.size() == 1 && IsLibraryFile(paths.constFirst())) {
             const QString path = QFileInfo(paths.constFirst()).absoluteFilePath();

@@ -101,6 +101,7 @@ private:
     // The list's further commands; each runs once no write settles, with its failures shown.
     void RunWhenSettled(const std::function<void()>& run);
     void ChooseLibrary();
+    void ChooseServerLibrary();
     void FillRecentMenu();
     void OpenRecentLibrary(const QString& path);
     void FilesDropped(const QStringList& paths);

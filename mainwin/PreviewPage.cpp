@@ -1,5 +1,6 @@
 #include "mainwin/PreviewPage.h"
 
+#include "store/Engines.h"
 #include "store/SafeFile.h"
 
 #include <QFileInfo>
@@ -31,7 +32,8 @@ void WritePreviewFile(const QString& path, const QByteArray& text, const QString
     SafeFile::RemoveLeftovers(target.absolutePath(), path);
     // All or nothing: a full disk leaves the previous preview, never an empty
     // file. The page may be read by whoever may read the library, no one else.
-    SafeFile file(path, SafeFile::PermissionsOf(libraryPath),
+    // A library on a server has rights of its own, which no file mode says: the page is the user's alone.
+    SafeFile file(path, IsServerLocation(libraryPath) ? mode_t(0600) : SafeFile::PermissionsOf(libraryPath),
                   QStringLiteral("Cannot write the preview file %1: ").arg(path));
     file.Write(PreviewPage(text));
     file.Commit();

@@ -12,6 +12,7 @@
 QByteArray PreviewPage(const QByteArray& text);
 
 // Writes the preview page for a template's text to path, whole or not at all,
-// as private as the library at libraryPath; a page a killed preview left
+// as private as the library at libraryPath (only the user's for a library on a
+// server); a page a killed preview left
 // half-written is removed first. Fails with a message naming path.
 void WritePreviewFile(const QString& path, const QByteArray& text, const QString& libraryPath);

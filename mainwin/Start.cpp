@@ -2,6 +2,7 @@
 
 #include "mainwin/FTessary.h"
 #include "mainwin/RecentLibraries.h"
+#include "store/Engines.h"
 #include "store/LibraryFile.h"
 #include "store/ProgramDirectory.h"
 #include "ui/Guarded.h"
@@ -16,8 +17,9 @@ std::unique_ptr<FTessary> Main(const QString& library)
     if (path.isEmpty() && !ui::Guarded(nullptr, [&] { path = LibraryPath(); }))
         return nullptr;
     // A link to a drive that is not mounted is no missing library: reading it says so.
+    // A server's library is made by its administrator (tessary-cli create), never by opening it.
     const QFileInfo file(path);
-    if (!file.exists() && !file.isSymLink()) {
+    if (!IsServerLocation(path) && !file.exists() && !file.isSymLink()) {
         if (!ui::MessageBox::YesNo(
                 nullptr,
                 QStringLiteral("There is no template library at %1.\n\nCreate a new, empty library there?").arg(path),
