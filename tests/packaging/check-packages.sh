@@ -188,7 +188,7 @@ check "that folder is left as it was" test "$(ls -A "$other/Tessary")" = Calc -a
 # ---- the tarball -------------------------------------------------------------
 expected=$(
   {
-    printf 'Tessary/%s\n' .tessary-programs Calc Pigmora Tessary menu-entries.sh tessary-cli tessary-cli.1 \
+    printf 'Tessary/%s\n' .tessary-programs Calc Pigmora README Tessary menu-entries.sh tessary-cli tessary-cli.1 \
       tessary-cli-completion.bash
     desktop_files share | sed 's|^|Tessary/|'
   } | LC_ALL=C sort
@@ -212,6 +212,7 @@ fi
 check "the unpacked tarball's tessary-cli works on the library beside it" "$portable/tessary-cli" check
 check "bash completes tessary-cli's commands with the tarball's completion" \
   completes "$portable/tessary-cli-completion.bash"
+check "the tarball's README says how to load the completion" grep -q "source .*tessary-cli-completion.bash" "$portable/README"
 
 menu_home=$work/menu-home
 apps=$menu_home/.local/share/applications

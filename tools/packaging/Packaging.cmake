@@ -64,6 +64,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/cli/tessary-cli.1 DESTINATION . COMPONENT po
 install(FILES ${PROJECT_SOURCE_DIR}/cli/tessary-cli.bash DESTINATION . RENAME tessary-cli-completion.bash
         COMPONENT portable)
 install(FILES ${packaging_src}/programs-marker DESTINATION . RENAME .tessary-programs COMPONENT portable)
+install(FILES ${packaging_src}/README-portable.txt DESTINATION . RENAME README COMPONENT portable)
 install_desktop_files(share portable)
 
 # The Debian package.
