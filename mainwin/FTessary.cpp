@@ -2,12 +2,10 @@
 
 #include "editor/FAdd.h"
 #include "mainwin/Browser.h"
-#include "mainwin/FBackup.h"
-#include "mainwin/FDeleted.h"
 #include "mainwin/FFindText.h"
-#include "mainwin/FHistory.h"
 #include "mainwin/FImport.h"
 #include "mainwin/FileDrops.h"
+#include "mainwin/HistoryCommands.h"
 #include "mainwin/ImportSources.h"
 #include "mainwin/LibraryBackups.h"
 #include "mainwin/LibraryWatch.h"
@@ -29,8 +27,6 @@
 #include "store/Quotes.h"
 #include "store/TemplateDeletion.h"
 #include "store/TemplateEdit.h"
-#include "store/TemplateRestore.h"
-#include "store/TemplateUndo.h"
 #include "store/Transfer.h"
 #include "transfer/FolderTransfer.h"
 #include "transfer/JsonTransfer.h"
@@ -126,19 +122,13 @@ void FTessary::ConnectControls()
 
 void FTessary::AddListCommands()
 {
-    // Each entry: mCommands->Add(name, text, shortcut, [this] { ...; }), run through
-    // ui::Guarded, acting on the library as the toolbar's commands do.
-    mCommands->Add(QStringLiteral("actUndo"), QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-                   [this] { RunListCommand([this] { UndoLastWrite(); }); });
-    mCommands->Add(QStringLiteral("actHistory"), QStringLiteral("&History of This Template..."),
-                   QKeySequence(Qt::CTRL | Qt::Key_H), [this] { RunListCommand([this] { ShowHistory(); }); });
-    mCommands->Add(QStringLiteral("actDeleted"), QStringLiteral("&Deleted Templates..."),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
-                   [this] { RunListCommand([this] { ShowDeleted(); }); });
-    mCommands->AddSeparator();
-    mCommands->Add(QStringLiteral("actBackUp"), QStringLiteral("&Back Up Now..."),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
-                   [this] { ui::Guarded(this, [this] { ShowBackups(); }); });
+    // Each group adds its entries, run through ui::Guarded, acting on the library
+    // as the toolbar's commands do.
+    mHistory = new HistoryCommands({this, mLibrary, mTemplates, mList, mUi.grid, mBackups,
+                                    [this](const std::function<void()>& work) { RunWhenSettled(work); },
+                                    [this] { FollowIfChanged(); }, [this] { Reload(); },
+                                    [this](const QString& what) { TellAboutOtherProgram(what); }},
+                                   mCommands);
     mCommands->AddSeparator();
     const auto add = [this](const char* name, const QString& text, const QKeySequence& shortcut,
                             void (FTessary::*command)()) {
@@ -554,117 +544,6 @@ void FTessary::StartCompanion(const QString& name)
         throw Failure(QStringLiteral("Cannot start %1: the file does not exist.").arg(path));
     if (!QProcess::startDetached(path, {}, ProgramDirectory()))
         throw Failure(QStringLiteral("Cannot start %1.").arg(path));
-}
-
-// ---- history, undo and backups -------------------------------------------
-
-void FTessary::RunListCommand(const std::function<void()>& work)
-{
-    // As a toolbar command: after a write has settled, on the library as it is.
-    if (mSettling->Waiting()) {
-        mSettling->Hold([this, work] { RunListCommand(work); });
-        return;
-    }
-    ui::Guarded(this, [this, &work] {
-        if (!mTemplates)
-            Reload();
-        else
-            FollowIfChanged();
-        work();
-    });
-}
-
-void FTessary::ShowAfterWrite(std::optional<qint32> uid, int row)
-{
-    Reload();
-    if (uid && mUi.grid->FindRow(0, QString::number(*uid)) > 0) {
-        SelectByUID(QString::number(*uid));
-        ScrollToSelected();
-        return;
-    }
-    SelectRow(row > 0 && row < mUi.grid->Rows() ? row : mUi.grid->Rows() - 1);
-    if (mUi.grid->Rows() > 1)
-        mList.ShowCurrentRow();
-    else
-        mList.ClearFields();
-}
-
-void FTessary::UndoLastWrite()
-{
-    const int row = mUi.grid->CurrentRow();
-    const UndoOutcome outcome = UndoLastStep(*mLibrary);
-    if (outcome.nothing) {
-        ui::MessageBox::Inform(this, outcome.message, QStringLiteral("Undo"));
-        return;
-    }
-    if (outcome.error) { // nothing was written: the list stands
-        ui::MessageBox::Error(this, outcome.message);
-        return;
-    }
-    ShowAfterWrite(outcome.uid, row);
-    if (outcome.undone)
-        ui::MessageBox::Inform(this, outcome.message, QStringLiteral("Undo"));
-    else
-        TellAboutOtherProgram(outcome.message + QStringLiteral("\n\n") + TemplateEdit::ReadAgainNote);
-}
-
-QString FTessary::BackupNote() const
-{
-    const LibraryBackups::State state = mBackups->Now();
-    if (!state.lastFailure || (state.lastCopy && *state.lastCopy > *state.lastFailure))
-        return {};
-    return QStringLiteral("The last backup of the library failed (%1): %2 Back Up Now tries again.")
-        .arg(state.lastFailure->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.failure);
-}
-
-void FTessary::ShowHistory()
-{
-    const std::shared_ptr<const CTemplate> shown = mList.Shown();
-    const QString uid = mList.GetSelectedUID();
-    if (!shown || uid.isEmpty() || uid != QString::number(shown->UID()))
-        return; // no template selected
-    FHistory history(mLibrary, shown, BackupNote(), this);
-    history.exec();
-    const auto version = history.RestoreChoice();
-    if (!version)
-        return;
-    // A change like any other: only while the template is still what the window showed.
-    const RestoreOutcome outcome = RestoreShownVersion(*mTemplates, *shown, *version);
-    if (!outcome.restored) {
-        mList.ShowAgain();
-        SelectByUID(uid);
-        ScrollToSelected();
-        TellAboutOtherProgram(outcome.message);
-        return;
-    }
-    ShowAfterWrite(shown->UID(), mUi.grid->CurrentRow());
-}
-
-void FTessary::ShowDeleted()
-{
-    FDeleted deleted(mLibrary, BackupNote(), this);
-    deleted.exec();
-    const auto choice = deleted.RestoreChoice();
-    if (!choice)
-        return;
-    const int row = mUi.grid->CurrentRow();
-    try {
-        const RestoredTemplate back = RestoreDeleted(*mLibrary, *choice);
-        ShowAfterWrite(back.back.uid, row);
-        ui::MessageBox::Inform(this, back.message, QStringLiteral("Deleted Templates"));
-    } catch (const Failure& f) {
-        if (f.WhatKind() == Failure::Kind::Plain)
-            throw;
-        // Brought back or pruned by another program meanwhile.
-        ShowAfterWrite(std::nullopt, row);
-        TellAboutOtherProgram(f.Message() + QStringLiteral("\n\n") + TemplateEdit::ReadAgainNote);
-    }
-}
-
-void FTessary::ShowBackups()
-{
-    FBackup backups(mBackups, this);
-    backups.exec();
 }
 
 // ---- libraries ------------------------------------------------------------

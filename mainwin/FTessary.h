@@ -14,6 +14,7 @@
 class CTemplate;
 class CTemplates;
 class FileDrops;
+class HistoryCommands;
 class Library;
 class LibraryBackups;
 class LibraryWatch;
@@ -117,19 +118,6 @@ private:
     // Where the user sees which library this is: the list's header and the window's description.
     void ShowLibraryPath();
 
-    // The commands of the list's context menu: each runs once a write has
-    // settled, on the library as it is now, and reports a Failure in a box.
-    void RunListCommand(const std::function<void()>& work);
-    void UndoLastWrite();
-    void ShowHistory();
-    void ShowDeleted();
-    void ShowBackups();
-    // What the dialogs say of the automatic backups: the last copy's failure, when it failed.
-    QString BackupNote() const;
-    // After a write of its own that is no add or change: the list read anew, the
-    // template with the UID selected, or the row that was current.
-    void ShowAfterWrite(std::optional<qint32> uid, int row);
-
     // A new collection on the window's library, and the list filled from it.
     void Reload();
     // Reads the next part of a library still being read, and shows it whole once it is.
@@ -167,6 +155,7 @@ private:
     LibraryWatch* mWatch = nullptr; // when to look for other writers
     ListCommands* mCommands = nullptr; // commands beyond the toolbar's, in the list's context menu
     LibraryBackups* mBackups = nullptr; // the library's backups into the folder beside it
+    HistoryCommands* mHistory = nullptr; // Undo, the history, deleted templates and backups
     QMenu* mRecentMenu = nullptr;
     FileDrops* mDrops = nullptr;
 };
