@@ -5,7 +5,6 @@
 #include "mainwin/TemplateList.h"
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,9 +16,9 @@ class FileDrops;
 class HistoryCommands;
 class Library;
 class LibraryBackups;
+class LibraryCommands;
 class LibraryWatch;
 class ListCommands;
-class QMenu;
 class WriteSettling;
 
 // The main window: the template list, the selected template's number,
@@ -101,16 +100,6 @@ private:
 
     // The list's further commands; each runs once no write settles, with its failures shown.
     void RunWhenSettled(const std::function<void()>& run);
-    void ChooseLibrary();
-    void ChooseServerLibrary();
-    void FillRecentMenu();
-    void OpenRecentLibrary(const QString& path);
-    void FilesDropped(const QStringList& paths);
-    void Import();
-    // Asks what is to come in (paths, when given, are what was dropped), then imports it.
-    void ImportFrom(const QStringList& paths);
-    void ExportJson();
-    void ExportFolder();
     void FindInTemplates();
     void CopyFormatted();
     // Selects a template that a search chose, as the library holds it now.
@@ -156,6 +145,6 @@ private:
     ListCommands* mCommands = nullptr; // commands beyond the toolbar's, in the list's context menu
     LibraryBackups* mBackups = nullptr; // the library's backups into the folder beside it
     HistoryCommands* mHistory = nullptr; // Undo, the history, deleted templates and backups
-    QMenu* mRecentMenu = nullptr;
+    LibraryCommands* mLibraries = nullptr; // opening libraries, import and export
     FileDrops* mDrops = nullptr;
 };
