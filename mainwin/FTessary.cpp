@@ -2,7 +2,6 @@
 
 #include "editor/FAdd.h"
 #include "mainwin/Browser.h"
-#include "mainwin/FFindText.h"
 #include "mainwin/FileDrops.h"
 #include "mainwin/HistoryCommands.h"
 #include "mainwin/LibraryBackups.h"
@@ -13,6 +12,7 @@
 #include "mainwin/PreviewPage.h"
 #include "mainwin/RecentLibraries.h"
 #include "mainwin/TemplateView.h"
+#include "mainwin/TextCommands.h"
 #include "mainwin/WebSite.h"
 #include "mainwin/WriteSettling.h"
 #include "search/FSearch.h"
@@ -37,7 +37,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
@@ -125,15 +124,10 @@ void FTessary::AddListCommands()
                                       [this] { Reload(); }, [this] { ReadLibraryAgain(); }},
                                      mCommands);
     mCommands->AddSeparator();
-    const auto add = [this](const char* name, const QString& text, const QKeySequence& shortcut,
-                            void (FTessary::*command)()) {
-        mCommands->Add(QString::fromLatin1(name), text, shortcut,
-                       [this, command] { RunWhenSettled([this, command] { (this->*command)(); }); });
-    };
-    add("mnuFindInTemplates", QStringLiteral("&Find in Templates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-        &FTessary::FindInTemplates);
-    add("mnuCopyFormatted", QStringLiteral("&Copy Formatted"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C),
-        &FTessary::CopyFormatted);
+    mText =
+        new TextCommands({this, mLibrary, mList, [this](const std::function<void()>& work) { RunWhenSettled(work); },
+                          [this](const QString& uid) { ShowChosen(uid); }, [this] { return CopiedText(); }},
+                         mCommands);
 }
 
 void FTessary::RunWhenSettled(const std::function<void()>& run)
@@ -503,21 +497,6 @@ void FTessary::CopyTemplate()
     clipboard->setText(CopiedText());
 }
 
-void FTessary::CopyFormatted()
-{
-    // The template as a web page fragment for programs that take formatted text
-    // (a mail or office program shows it formatted), and the same text as Copy
-    // gives for those that take plain text. The fragment says it is UTF-8, which
-    // some programs would not assume.
-    const QString text = CopiedText();
-    auto* both = new QMimeData;
-    both->setText(text);
-    both->setHtml(QStringLiteral(R"(<meta http-equiv="content-type" content="text/html; charset=utf-8">)") + text);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setMimeData(both);
-}
-
 void FTessary::StartCompanion(const QString& name)
 {
     // The program beside this one, never one of the system's.
@@ -529,16 +508,6 @@ void FTessary::StartCompanion(const QString& name)
 }
 
 // ---- libraries ------------------------------------------------------------
-
-void FTessary::FindInTemplates()
-{
-    FFindText find(mLibrary, this);
-    find.exec();
-    if (find.Chosen()) {
-        ShowChosen(find.UID());
-        ScrollToSelected();
-    }
-}
 
 // ---- browser --------------------------------------------------------------
 

@@ -19,6 +19,7 @@ class LibraryBackups;
 class LibraryCommands;
 class LibraryWatch;
 class ListCommands;
+class TextCommands;
 class WriteSettling;
 
 // The main window: the template list, the selected template's number,
@@ -100,8 +101,6 @@ private:
 
     // The list's further commands; each runs once no write settles, with its failures shown.
     void RunWhenSettled(const std::function<void()>& run);
-    void FindInTemplates();
-    void CopyFormatted();
     // Selects a template that a search chose, as the library holds it now.
     void ShowChosen(const QString& uid);
     // Where the user sees which library this is: the list's header and the window's description.
@@ -146,5 +145,6 @@ private:
     LibraryBackups* mBackups = nullptr; // the library's backups into the folder beside it
     HistoryCommands* mHistory = nullptr; // Undo, the history, deleted templates and backups
     LibraryCommands* mLibraries = nullptr; // opening libraries, import and export
+    TextCommands* mText = nullptr; // finding in the texts and copying one formatted
     FileDrops* mDrops = nullptr;
 };
