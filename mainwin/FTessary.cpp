@@ -2,26 +2,21 @@
 
 #include "editor/FAdd.h"
 #include "mainwin/Browser.h"
-#include "mainwin/FBackup.h"
-#include "mainwin/FDeleted.h"
-#include "mainwin/FFindText.h"
-#include "mainwin/FHistory.h"
-#include "mainwin/FImport.h"
 #include "mainwin/FileDrops.h"
-#include "mainwin/ImportSources.h"
+#include "mainwin/HistoryCommands.h"
 #include "mainwin/LibraryBackups.h"
+#include "mainwin/LibraryCommands.h"
 #include "mainwin/LibraryWatch.h"
 #include "mainwin/LinkLabel.h"
 #include "mainwin/ListCommands.h"
 #include "mainwin/PreviewPage.h"
 #include "mainwin/RecentLibraries.h"
 #include "mainwin/TemplateView.h"
+#include "mainwin/TextCommands.h"
 #include "mainwin/WebSite.h"
-#include "mainwin/WorkProgress.h"
 #include "mainwin/WriteSettling.h"
 #include "search/FSearch.h"
 #include "store/CTemplates.h"
-#include "store/Engines.h"
 #include "store/Failure.h"
 #include "store/Library.h"
 #include "store/LibraryConnection.h"
@@ -29,11 +24,6 @@
 #include "store/Quotes.h"
 #include "store/TemplateDeletion.h"
 #include "store/TemplateEdit.h"
-#include "store/TemplateRestore.h"
-#include "store/TemplateUndo.h"
-#include "store/Transfer.h"
-#include "transfer/FolderTransfer.h"
-#include "transfer/JsonTransfer.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/DialogFont.h"
 #include "ui/Guarded.h"
@@ -44,19 +34,13 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLineEdit>
-#include <QLocale>
-#include <QMenu>
-#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
-#include <algorithm>
 
 namespace {
 
@@ -89,7 +73,7 @@ FTessary::FTessary(QWidget* parent)
     mBackups->setObjectName(QStringLiteral("LibraryBackups"));
     mCommands = new ListCommands(this, mUi.grid);
     AddListCommands();
-    mDrops = new FileDrops(this, [this](const QStringList& paths) { FilesDropped(paths); });
+    mDrops = new FileDrops(this, [this](const QStringList& paths) { mLibraries->FilesDropped(paths); });
     mDrops->Watch(mUi.number);
     mDrops->Watch(mUi.description);
     mDrops->Watch(mUi.text->viewport());
@@ -126,42 +110,24 @@ void FTessary::ConnectControls()
 
 void FTessary::AddListCommands()
 {
-    // Each entry: mCommands->Add(name, text, shortcut, [this] { ...; }), run through
-    // ui::Guarded, acting on the library as the toolbar's commands do.
-    mCommands->Add(QStringLiteral("actUndo"), QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-                   [this] { RunListCommand([this] { UndoLastWrite(); }); });
-    mCommands->Add(QStringLiteral("actHistory"), QStringLiteral("&History of This Template..."),
-                   QKeySequence(Qt::CTRL | Qt::Key_H), [this] { RunListCommand([this] { ShowHistory(); }); });
-    mCommands->Add(QStringLiteral("actDeleted"), QStringLiteral("&Deleted Templates..."),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
-                   [this] { RunListCommand([this] { ShowDeleted(); }); });
+    // Each group adds its entries, run through ui::Guarded, acting on the library
+    // as the toolbar's commands do.
+    mHistory = new HistoryCommands({this, mLibrary, mTemplates, mList, mUi.grid, mBackups,
+                                    [this](const std::function<void()>& work) { RunWhenSettled(work); },
+                                    [this] { FollowIfChanged(); }, [this] { Reload(); },
+                                    [this](const QString& what) { TellAboutOtherProgram(what); }},
+                                   mCommands);
     mCommands->AddSeparator();
-    mCommands->Add(QStringLiteral("actBackUp"), QStringLiteral("&Back Up Now..."),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
-                   [this] { ui::Guarded(this, [this] { ShowBackups(); }); });
+    mLibraries = new LibraryCommands({this, mLibrary, mTemplates, mList,
+                                      [this](const std::function<void()>& work) { RunWhenSettled(work); },
+                                      [this](const QString& path) { OpenLibrary(path); }, [this] { FollowIfChanged(); },
+                                      [this] { Reload(); }, [this] { ReadLibraryAgain(); }},
+                                     mCommands);
     mCommands->AddSeparator();
-    const auto add = [this](const char* name, const QString& text, const QKeySequence& shortcut,
-                            void (FTessary::*command)()) {
-        mCommands->Add(QString::fromLatin1(name), text, shortcut,
-                       [this, command] { RunWhenSettled([this, command] { (this->*command)(); }); });
-    };
-    add("mnuOpenLibrary", QStringLiteral("&Open Library..."), QKeySequence(Qt::CTRL | Qt::Key_O),
-        &FTessary::ChooseLibrary);
-    add("mnuOpenServerLibrary", QStringLiteral("Open Library on a &Server..."),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), &FTessary::ChooseServerLibrary);
-    mRecentMenu = mCommands->AddMenu(QStringLiteral("mnuRecentLibraries"), QStringLiteral("&Recent Libraries"));
-    // The list as the settings hold it when the menu opens: another Tessary may have added to it.
-    connect(mCommands->Menu(), &QMenu::aboutToShow, this, [this] { FillRecentMenu(); });
-    mCommands->AddSeparator();
-    add("mnuImport", QStringLiteral("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I), &FTessary::Import);
-    add("mnuExport", QStringLiteral("&Export..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
-        &FTessary::ExportJson);
-    add("mnuExportFolder", QStringLiteral("Export as Fo&lder..."), QKeySequence(), &FTessary::ExportFolder);
-    mCommands->AddSeparator();
-    add("mnuFindInTemplates", QStringLiteral("&Find in Templates..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-        &FTessary::FindInTemplates);
-    add("mnuCopyFormatted", QStringLiteral("&Copy Formatted"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C),
-        &FTessary::CopyFormatted);
+    mText =
+        new TextCommands({this, mLibrary, mList, [this](const std::function<void()>& work) { RunWhenSettled(work); },
+                          [this](const QString& uid) { ShowChosen(uid); }, [this] { return CopiedText(); }},
+                         mCommands);
 }
 
 void FTessary::RunWhenSettled(const std::function<void()>& run)
@@ -531,21 +497,6 @@ void FTessary::CopyTemplate()
     clipboard->setText(CopiedText());
 }
 
-void FTessary::CopyFormatted()
-{
-    // The template as a web page fragment for programs that take formatted text
-    // (a mail or office program shows it formatted), and the same text as Copy
-    // gives for those that take plain text. The fragment says it is UTF-8, which
-    // some programs would not assume.
-    const QString text = CopiedText();
-    auto* both = new QMimeData;
-    both->setText(text);
-    both->setHtml(QStringLiteral(R"(<meta http-equiv="content-type" content="text/html; charset=utf-8">)") + text);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setMimeData(both);
-}
-
 void FTessary::StartCompanion(const QString& name)
 {
     // The program beside this one, never one of the system's.
@@ -556,353 +507,7 @@ void FTessary::StartCompanion(const QString& name)
         throw Failure(QStringLiteral("Cannot start %1.").arg(path));
 }
 
-// ---- history, undo and backups -------------------------------------------
-
-void FTessary::RunListCommand(const std::function<void()>& work)
-{
-    // As a toolbar command: after a write has settled, on the library as it is.
-    if (mSettling->Waiting()) {
-        mSettling->Hold([this, work] { RunListCommand(work); });
-        return;
-    }
-    ui::Guarded(this, [this, &work] {
-        if (!mTemplates)
-            Reload();
-        else
-            FollowIfChanged();
-        work();
-    });
-}
-
-void FTessary::ShowAfterWrite(std::optional<qint32> uid, int row)
-{
-    Reload();
-    if (uid && mUi.grid->FindRow(0, QString::number(*uid)) > 0) {
-        SelectByUID(QString::number(*uid));
-        ScrollToSelected();
-        return;
-    }
-    SelectRow(row > 0 && row < mUi.grid->Rows() ? row : mUi.grid->Rows() - 1);
-    if (mUi.grid->Rows() > 1)
-        mList.ShowCurrentRow();
-    else
-        mList.ClearFields();
-}
-
-void FTessary::UndoLastWrite()
-{
-    const int row = mUi.grid->CurrentRow();
-    const UndoOutcome outcome = UndoLastStep(*mLibrary);
-    if (outcome.nothing) {
-        ui::MessageBox::Inform(this, outcome.message, QStringLiteral("Undo"));
-        return;
-    }
-    if (outcome.error) { // nothing was written: the list stands
-        ui::MessageBox::Error(this, outcome.message);
-        return;
-    }
-    ShowAfterWrite(outcome.uid, row);
-    if (outcome.undone)
-        ui::MessageBox::Inform(this, outcome.message, QStringLiteral("Undo"));
-    else
-        TellAboutOtherProgram(outcome.message + QStringLiteral("\n\n") + TemplateEdit::ReadAgainNote);
-}
-
-QString FTessary::BackupNote() const
-{
-    const LibraryBackups::State state = mBackups->Now();
-    if (!state.lastFailure || (state.lastCopy && *state.lastCopy > *state.lastFailure))
-        return {};
-    return QStringLiteral("The last backup of the library failed (%1): %2 Back Up Now tries again.")
-        .arg(state.lastFailure->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), state.failure);
-}
-
-void FTessary::ShowHistory()
-{
-    const std::shared_ptr<const CTemplate> shown = mList.Shown();
-    const QString uid = mList.GetSelectedUID();
-    if (!shown || uid.isEmpty() || uid != QString::number(shown->UID()))
-        return; // no template selected
-    FHistory history(mLibrary, shown, BackupNote(), this);
-    history.exec();
-    const auto version = history.RestoreChoice();
-    if (!version)
-        return;
-    // A change like any other: only while the template is still what the window showed.
-    const RestoreOutcome outcome = RestoreShownVersion(*mTemplates, *shown, *version);
-    if (!outcome.restored) {
-        mList.ShowAgain();
-        SelectByUID(uid);
-        ScrollToSelected();
-        TellAboutOtherProgram(outcome.message);
-        return;
-    }
-    ShowAfterWrite(shown->UID(), mUi.grid->CurrentRow());
-}
-
-void FTessary::ShowDeleted()
-{
-    FDeleted deleted(mLibrary, BackupNote(), this);
-    deleted.exec();
-    const auto choice = deleted.RestoreChoice();
-    if (!choice)
-        return;
-    const int row = mUi.grid->CurrentRow();
-    try {
-        const RestoredTemplate back = RestoreDeleted(*mLibrary, *choice);
-        ShowAfterWrite(back.back.uid, row);
-        ui::MessageBox::Inform(this, back.message, QStringLiteral("Deleted Templates"));
-    } catch (const Failure& f) {
-        if (f.WhatKind() == Failure::Kind::Plain)
-            throw;
-        // Brought back or pruned by another program meanwhile.
-        ShowAfterWrite(std::nullopt, row);
-        TellAboutOtherProgram(f.Message() + QStringLiteral("\n\n") + TemplateEdit::ReadAgainNote);
-    }
-}
-
-void FTessary::ShowBackups()
-{
-    FBackup backups(mBackups, this);
-    backups.exec();
-}
-
 // ---- libraries ------------------------------------------------------------
-
-void FTessary::ChooseLibrary()
-{
-    QFileDialog dialog(this, QStringLiteral("Open Library"), QFileInfo(LibraryLocation()).absolutePath(),
-                       QStringLiteral("Template libraries (*.mdb);;All files (*)"));
-    dialog.setObjectName(QStringLiteral("dlgOpenLibrary"));
-    dialog.setAccessibleName(QStringLiteral("Open Library"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    OpenLibrary(dialog.selectedFiles().constFirst());
-}
-
-void FTessary::ChooseServerLibrary()
-{
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgOpenServerLibrary"));
-    dialog.setAccessibleName(QStringLiteral("Open Library on a Server"));
-    dialog.setWindowTitle(QStringLiteral("Open Library on a Server"));
-    dialog.setLabelText(QStringLiteral("&Address of the library (postgresql://user@host/database; the password "
-                                       "goes in ~/.pgpass, never here):"));
-    dialog.setInputMode(QInputDialog::TextInput);
-    const QString shown = LibraryLocation();
-    dialog.setTextValue(IsServerLocation(shown) ? shown : QStringLiteral("postgresql://"));
-    if (auto* field = dialog.findChild<QLineEdit*>()) {
-        field->setObjectName(QStringLiteral("txtServerAddress"));
-        field->setAccessibleName(QStringLiteral("Address of the library"));
-    }
-    dialog.resize(std::max(dialog.sizeHint().width(), 480), dialog.sizeHint().height());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString address = dialog.textValue().trimmed();
-    if (!IsServerLocation(address)) {
-        ui::MessageBox::Exclaim(this,
-                                QStringLiteral("%1 is no address of a library on a server: it begins with "
-                                               "postgresql:// or postgres://. A library file is opened with Open "
-                                               "Library.")
-                                    .arg(address),
-                                QStringLiteral("Open Library on a Server"));
-        return;
-    }
-    OpenLibrary(address);
-}
-
-void FTessary::FillRecentMenu()
-{
-    mRecentMenu->clear();
-    const QString shown = LibraryLocation();
-    int index = 0;
-    for (const QString& path : RecentLibraries::List()) {
-        if (path == shown)
-            continue;
-        ++index;
-        // An access key for the first nine; an & in a path is the path's own.
-        QString text = QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
-        if (index < 10)
-            text = QStringLiteral("&%1 %2").arg(index).arg(text);
-        QAction* action = mRecentMenu->addAction(text);
-        action->setObjectName(QStringLiteral("mnuRecentLibrary(%1)").arg(index));
-        connect(action, &QAction::triggered, this,
-                [this, path] { RunWhenSettled([this, path] { OpenRecentLibrary(path); }); });
-    }
-    if (index == 0) {
-        QAction* none = mRecentMenu->addAction(QStringLiteral("No other library opened yet"));
-        none->setObjectName(QStringLiteral("mnuRecentLibraryNone"));
-        none->setEnabled(false);
-    }
-}
-
-void FTessary::OpenRecentLibrary(const QString& path)
-{
-    // A server that does not answer now is no reason to forget it: opening says why.
-    const QFileInfo file(path);
-    if (!IsServerLocation(path) && !file.exists() && !file.isSymLink()) {
-        RecentLibraries::Forget(path);
-        ui::MessageBox::Exclaim(this,
-                                QStringLiteral("The library %1 is no longer there (moved, renamed or deleted). It "
-                                               "has been taken off the list of recent libraries.")
-                                    .arg(QDir::toNativeSeparators(path)),
-                                QStringLiteral("Recent Libraries"));
-        return;
-    }
-    OpenLibrary(path);
-}
-
-void FTessary::FilesDropped(const QStringList& paths)
-{
-    RunWhenSettled([this, paths] {
-        // One library file: offered for opening.
-        if (paths.size() == 1 && IsLibraryFile(paths.constFirst())) {
-            const QString path = QFileInfo(paths.constFirst()).absoluteFilePath();
-            if (ui::MessageBox::YesNo(
-                    this,
-                    QStringLiteral("Open the library %1?\n\nThe window then shows its templates "
-                                   "instead of those of %2.")
-                        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(LibraryLocation())),
-                    QStringLiteral("Open Library")))
-                OpenLibrary(path);
-            return;
-        }
-        ImportFrom(paths);
-    });
-}
-
-void FTessary::FindInTemplates()
-{
-    FFindText find(mLibrary, this);
-    find.exec();
-    if (find.Chosen()) {
-        ShowChosen(find.UID());
-        ScrollToSelected();
-    }
-}
-
-// ---- import and export ----------------------------------------------------
-
-namespace {
-
-QString Templates(qint64 count)
-{
-    return count == 1 ? QStringLiteral("1 template") : QStringLiteral("%1 templates").arg(QLocale().toString(count));
-}
-
-} // namespace
-
-void FTessary::Import() { ImportFrom({}); }
-
-void FTessary::ImportFrom(const QStringList& paths)
-{
-    // Taken numbers are judged against the library as it is, all of it.
-    FollowIfChanged();
-    if (!mTemplates)
-        Reload();
-    const std::shared_ptr<CTemplates> templates = mTemplates;
-    FImport confirm([templates](qint32 number) { return templates->HasNumber(number); }, this);
-    if (!paths.isEmpty())
-        confirm.SetSources(paths);
-    if (confirm.exec() != QDialog::Accepted)
-        return;
-    const std::unique_ptr<ImportSources> sources = confirm.TakeSources();
-    if (!sources)
-        return;
-    ImportOptions options;
-    options.clash = confirm.Clash();
-    options.clashAdvice = QStringLiteral("Import again and choose to give such templates free numbers, or to "
-                                         "replace the library's templates.");
-    std::vector<ImportedTemplate> imported;
-    {
-        WorkProgress progress(this, QStringLiteral("Importing %1...").arg(Templates(sources->Count())));
-        options.progress = progress.Reporter();
-        try {
-            imported = ImportTemplates(*mLibrary, *sources, options);
-        } catch (const Failure&) {
-            // The import's transaction took back all it wrote: the library is as it was.
-            if (progress.Cancelled())
-                return;
-            throw;
-        }
-    }
-    // The list follows, as the user left it; the first template that came in is shown.
-    ReadLibraryAgain();
-    if (imported.empty())
-        return;
-    SelectByNumber(QString::number(imported.front().number));
-    ScrollToSelected();
-    qint64 renumbered = 0, replaced = 0;
-    for (const ImportedTemplate& t : imported) {
-        if (t.outcome == ImportedTemplate::Outcome::Replaced)
-            ++replaced;
-        else if (t.requested && *t.requested != t.number)
-            ++renumbered;
-    }
-    QString said = QStringLiteral("%1 imported into %2.")
-                       .arg(Templates(qint64(imported.size())), QDir::toNativeSeparators(mLibrary->Location()));
-    if (renumbered == 1)
-        said += QStringLiteral(" 1 got a new number, as its own was taken.");
-    else if (renumbered > 1)
-        said += QStringLiteral(" %1 got new numbers, as their own were taken.").arg(QLocale().toString(renumbered));
-    if (replaced == 1)
-        said += QStringLiteral(" 1 replaced the library's template with its number.");
-    else if (replaced > 1)
-        said += QStringLiteral(" %1 replaced the library's templates with their numbers.")
-                    .arg(QLocale().toString(replaced));
-    ui::MessageBox::Inform(this, said, QStringLiteral("Import Templates"));
-}
-
-void FTessary::ExportJson()
-{
-    QFileDialog dialog(this, QStringLiteral("Export Templates"), QFileInfo(LibraryLocation()).absolutePath(),
-                       QStringLiteral("Template exports (*.json)"));
-    dialog.setObjectName(QStringLiteral("dlgExport"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("json"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString target = dialog.selectedFiles().constFirst();
-    WorkProgress progress(this, QStringLiteral("Exporting the templates..."));
-    try {
-        jsontransfer::WriteFile(*mLibrary, target, progress.Reporter());
-    } catch (const Failure&) {
-        // An export appears whole or not at all: the file is as it was.
-        if (progress.Cancelled())
-            return;
-        throw;
-    }
-    ui::MessageBox::Inform(
-        this, QStringLiteral("%1 exported to %2.").arg(Templates(progress.Done()), QDir::toNativeSeparators(target)),
-        QStringLiteral("Export Templates"));
-}
-
-void FTessary::ExportFolder()
-{
-    QFileDialog dialog(this, QStringLiteral("Export Templates into a Folder"),
-                       QFileInfo(LibraryLocation()).absolutePath());
-    dialog.setObjectName(QStringLiteral("dlgExportFolder"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString folder = dialog.selectedFiles().constFirst();
-    WorkProgress progress(this, QStringLiteral("Exporting the templates..."));
-    try {
-        foldertransfer::Write(*mLibrary, folder, progress.Reporter());
-    } catch (const Failure&) {
-        // The folder is as it was.
-        if (progress.Cancelled())
-            return;
-        throw;
-    }
-    ui::MessageBox::Inform(this,
-                           QStringLiteral("%1 exported into the folder %2, one file each, with index.json.")
-                               .arg(Templates(progress.Done()), QDir::toNativeSeparators(folder)),
-                           QStringLiteral("Export Templates"));
-}
 
 // ---- browser --------------------------------------------------------------
 

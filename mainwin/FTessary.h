@@ -5,7 +5,6 @@
 #include "mainwin/TemplateList.h"
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -14,11 +13,13 @@
 class CTemplate;
 class CTemplates;
 class FileDrops;
+class HistoryCommands;
 class Library;
 class LibraryBackups;
+class LibraryCommands;
 class LibraryWatch;
 class ListCommands;
-class QMenu;
+class TextCommands;
 class WriteSettling;
 
 // The main window: the template list, the selected template's number,
@@ -100,35 +101,10 @@ private:
 
     // The list's further commands; each runs once no write settles, with its failures shown.
     void RunWhenSettled(const std::function<void()>& run);
-    void ChooseLibrary();
-    void ChooseServerLibrary();
-    void FillRecentMenu();
-    void OpenRecentLibrary(const QString& path);
-    void FilesDropped(const QStringList& paths);
-    void Import();
-    // Asks what is to come in (paths, when given, are what was dropped), then imports it.
-    void ImportFrom(const QStringList& paths);
-    void ExportJson();
-    void ExportFolder();
-    void FindInTemplates();
-    void CopyFormatted();
     // Selects a template that a search chose, as the library holds it now.
     void ShowChosen(const QString& uid);
     // Where the user sees which library this is: the list's header and the window's description.
     void ShowLibraryPath();
-
-    // The commands of the list's context menu: each runs once a write has
-    // settled, on the library as it is now, and reports a Failure in a box.
-    void RunListCommand(const std::function<void()>& work);
-    void UndoLastWrite();
-    void ShowHistory();
-    void ShowDeleted();
-    void ShowBackups();
-    // What the dialogs say of the automatic backups: the last copy's failure, when it failed.
-    QString BackupNote() const;
-    // After a write of its own that is no add or change: the list read anew, the
-    // template with the UID selected, or the row that was current.
-    void ShowAfterWrite(std::optional<qint32> uid, int row);
 
     // A new collection on the window's library, and the list filled from it.
     void Reload();
@@ -167,6 +143,8 @@ private:
     LibraryWatch* mWatch = nullptr; // when to look for other writers
     ListCommands* mCommands = nullptr; // commands beyond the toolbar's, in the list's context menu
     LibraryBackups* mBackups = nullptr; // the library's backups into the folder beside it
-    QMenu* mRecentMenu = nullptr;
+    HistoryCommands* mHistory = nullptr; // Undo, the history, deleted templates and backups
+    LibraryCommands* mLibraries = nullptr; // opening libraries, import and export
+    TextCommands* mText = nullptr; // finding in the texts and copying one formatted
     FileDrops* mDrops = nullptr;
 };

@@ -25,6 +25,7 @@ private slots:
     void copyStaysPlain();
     void commandsAreNamedAndReachable();
     void menuOpensFromTheKeyboard();
+    void menuKeepsItsGroupsInOrder();
 
 private:
     std::unique_ptr<TestLibrary> mLib;
@@ -141,6 +142,38 @@ void TestListCommands::menuOpensFromTheKeyboard()
     QTest::keyClick(menu, Qt::Key_F);
     QVERIFY(find.Ran());
     QVERIFY(!menu->isVisible());
+}
+
+void TestListCommands::menuKeepsItsGroupsInOrder()
+{
+    // The groups come from classes of their own: together they make the menu as
+    // users know it, each entry with its name, text and shortcut, in this order.
+    mLib->Create({{1, "one", "<p>x</p>"}});
+    auto w = OpenMainWindow();
+    QStringList entries;
+    for (QAction* a : w->findChild<QMenu*>(QStringLiteral("mnuList"))->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-")
+                                     : a->objectName() + QLatin1Char('|') + a->text() + QLatin1Char('|')
+                            + a->shortcut().toString(QKeySequence::PortableText));
+    const QStringList expected{
+        QStringLiteral("actUndo|&Undo|Ctrl+Z"),
+        QStringLiteral("actHistory|&History of This Template...|Ctrl+H"),
+        QStringLiteral("actDeleted|&Deleted Templates...|Ctrl+Shift+D"),
+        QStringLiteral("-"),
+        QStringLiteral("actBackUp|&Back Up Now...|Ctrl+Shift+B"),
+        QStringLiteral("-"),
+        QStringLiteral("mnuOpenLibrary|&Open Library...|Ctrl+O"),
+        QStringLiteral("mnuOpenServerLibrary|Open Library on a &Server...|Ctrl+Shift+O"),
+        QStringLiteral("mnuRecentLibrariesEntry|&Recent Libraries|"),
+        QStringLiteral("-"),
+        QStringLiteral("mnuImport|&Import...|Ctrl+I"),
+        QStringLiteral("mnuExport|&Export...|Ctrl+Shift+E"),
+        QStringLiteral("mnuExportFolder|Export as Fo&lder...|"),
+        QStringLiteral("-"),
+        QStringLiteral("mnuFindInTemplates|&Find in Templates...|Ctrl+Shift+F"),
+        QStringLiteral("mnuCopyFormatted|&Copy Formatted|Ctrl+Alt+C"),
+    };
+    QCOMPARE(entries, expected);
 }
 
 QTEST_MAIN(TestListCommands)
