@@ -1,6 +1,5 @@
 #include "mainwin/FTessary.h"
 
-#include "editor/FAdd.h"
 #include "mainwin/Browser.h"
 #include "mainwin/FileDrops.h"
 #include "mainwin/HistoryCommands.h"
@@ -12,6 +11,7 @@
 #include "mainwin/PreviewPage.h"
 #include "mainwin/RecentLibraries.h"
 #include "mainwin/TemplateView.h"
+#include "mainwin/TemplateWrites.h"
 #include "mainwin/TextCommands.h"
 #include "mainwin/WebSite.h"
 #include "mainwin/WriteSettling.h"
@@ -19,10 +19,8 @@
 #include "store/CTemplates.h"
 #include "store/Failure.h"
 #include "store/Library.h"
-#include "store/LibraryConnection.h"
 #include "store/ProgramDirectory.h"
 #include "store/Quotes.h"
-#include "store/TemplateDeletion.h"
 #include "store/TemplateEdit.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/DialogFont.h"
@@ -66,6 +64,8 @@ FTessary::FTessary(QWidget* parent)
     setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName(), QIcon(QStringLiteral(":/icons/tessary.png"))));
     setFont(ui::DialogFont(font())); // the face the positions were laid out for
     mSettling = new WriteSettling(this);
+    mWrites = new TemplateWrites({this, mTemplates, mList, mUi.grid, mSettling, mClosing, [this] { Reload(); },
+                                  [this](const QString& what) { TellAboutOtherProgram(what); }});
     ConnectControls();
 
     mWatch = new LibraryWatch(this, [this] { FollowLibrary(); });
@@ -340,9 +340,9 @@ void FTessary::RunCommand(Command command)
         }
         switch (command) {
         case Command::Search: SearchTemplates(); break;
-        case Command::Add: AddTemplate(); break;
-        case Command::Delete: DeleteTemplate(); break;
-        case Command::Change: ChangeTemplate(); break;
+        case Command::Add: mWrites->Add(); break;
+        case Command::Delete: mWrites->Delete(); break;
+        case Command::Change: mWrites->Change(); break;
         case Command::Copy: CopyTemplate(); break;
         case Command::Preview: PreviewInBrowser(); break;
         case Command::Calculator: StartCompanion(QStringLiteral("Calc")); break;
@@ -354,45 +354,6 @@ void FTessary::RunCommand(Command command)
 void FTessary::TellAboutOtherProgram(const QString& what)
 {
     ui::MessageBox::Exclaim(this, what, QStringLiteral("Changed by Another Program"));
-}
-
-FTessary::Written FTessary::EditAndWrite(std::shared_ptr<const CTemplate> shown)
-{
-    TemplateEdit edit(mTemplates, shown);
-    TemplateEdit::Reopen next{shown, std::nullopt, std::nullopt, std::nullopt};
-    for (;;) {
-        FAdd editor(this);
-        editor.Prepare(edit.Templates(), !next.shown, next.shown ? QString::number(next.shown->UID()) : QString());
-        editor.Restore({next.number, next.description, next.text});
-        editor.exec();
-        if (!editor.Saved())
-            return {};
-        const auto outcome = edit.Save({editor.NumberText(), editor.DescriptionText(), editor.TemplateText()});
-        if (outcome.readAgain)
-            mList.ShowAgain(); // the list shows the library as it is now
-        if (!outcome.message.isEmpty()) {
-            if (outcome.error)
-                ui::MessageBox::Error(this, outcome.message);
-            else
-                TellAboutOtherProgram(outcome.message);
-        }
-        if (outcome.saved)
-            return {true, editor.NumberText(), outcome.addedInstead};
-        next = outcome.next;
-    }
-}
-
-bool FTessary::SettleAndReload()
-{
-    mTemplates.reset();
-    mSettling->Wait();
-    if (mClosing)
-        return false;
-    // The list is rebuilt from what the window holds and what it wrote, in number order.
-    Reload();
-    mList.ShowSelectedTemplate();
-    mSettling->Release();
-    return true;
 }
 
 void FTessary::SearchTemplates()
@@ -418,69 +379,6 @@ void FTessary::ShowChosen(const QString& uid)
     } else {
         SelectByUID(uid);
     }
-}
-
-void FTessary::AddTemplate()
-{
-    const Written written = EditAndWrite(nullptr);
-    if (written.saved) {
-        if (!SettleAndReload())
-            return;
-        // The number as typed: 014 finds no row, since the list writes 14.
-        SelectByNumber(written.number);
-    }
-    ScrollToSelected();
-}
-
-void FTessary::ChangeTemplate()
-{
-    const QString uid = mList.GetSelectedUID();
-    if (uid.isEmpty() || !mTemplates) // no template selected
-        return;
-    // The editor works on what the user is shown, text and all.
-    const auto shown = mTemplates->Item(uid);
-    shown->Template();
-    const Written written = EditAndWrite(shown);
-    if (written.saved && !SettleAndReload())
-        return;
-    if (written.addedInstead)
-        SelectByNumber(written.number);
-    else
-        SelectByUID(uid);
-}
-
-void FTessary::DeleteTemplate()
-{
-    // The header row of a list with templates names none: nothing to delete.
-    const QString uid = mList.GetSelectedUID();
-    if (uid.isEmpty() && mUi.grid->Rows() > 1)
-        return;
-    if (!ui::MessageBox::OkCancel(this, QStringLiteral("Are you sure you want to delete this template?"),
-                                  QStringLiteral("OK to Delete?")))
-        return;
-    const int row = mUi.grid->CurrentRow();
-    if (uid.isEmpty()) { // an empty list: nothing is found, and the list is read again
-        mTemplates->Remove(uid);
-        Reload();
-        mList.ClearFields();
-        return;
-    }
-    const auto outcome = DeleteShownTemplate(*mTemplates, *mTemplates->Item(uid));
-    if (!outcome.deleted) {
-        mList.ShowAgain();
-        SelectByUID(uid);
-        ScrollToSelected();
-        TellAboutOtherProgram(outcome.message);
-        return;
-    }
-    Reload();
-    SelectRow(row > 0 && row < mUi.grid->Rows() ? row : row - 1);
-    if (mUi.grid->Rows() > 1)
-        mList.ShowCurrentRow();
-    else
-        mList.ClearFields();
-    if (!outcome.message.isEmpty())
-        TellAboutOtherProgram(outcome.message);
 }
 
 QString FTessary::CopiedText() const

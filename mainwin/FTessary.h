@@ -19,6 +19,7 @@ class LibraryBackups;
 class LibraryCommands;
 class LibraryWatch;
 class ListCommands;
+class TemplateWrites;
 class TextCommands;
 class WriteSettling;
 
@@ -90,9 +91,6 @@ private:
 
     void RunCommand(Command command);
     void SearchTemplates();
-    void AddTemplate();
-    void ChangeTemplate();
-    void DeleteTemplate();
     void CopyTemplate();
     void StartCompanion(const QString& name);
     void OpenWebSite();
@@ -110,9 +108,6 @@ private:
     void Reload();
     // Reads the next part of a library still being read, and shows it whole once it is.
     void ReadOnInParts();
-    // After an add or change: the wait, then the list rebuilt. False when the
-    // window was closed meanwhile.
-    bool SettleAndReload();
 
     using ShownNow = TemplateList::ShownNow;
     // Reads the library again and shows it as the user left the list.
@@ -121,14 +116,6 @@ private:
     // shown template is gone.
     std::optional<ShownNow> FollowIfChanged(); // none when the list was current
 
-    // What an add or change ended with.
-    struct Written {
-        bool saved = false;
-        QString number; // the number text as typed
-        bool addedInstead = false; // the changed template was gone, and the text was added as a new one
-    };
-    // Runs the editor until its texts are written or the user gives up.
-    Written EditAndWrite(std::shared_ptr<const CTemplate> shown);
     void TellAboutOtherProgram(const QString& what);
 
     std::shared_ptr<Library> mLibrary;
@@ -147,4 +134,5 @@ private:
     LibraryCommands* mLibraries = nullptr; // opening libraries, import and export
     TextCommands* mText = nullptr; // finding in the texts and copying one formatted
     FileDrops* mDrops = nullptr;
+    TemplateWrites* mWrites = nullptr; // the toolbar's Add, Change and Delete
 };
