@@ -138,9 +138,10 @@ int RunRestore(const Invocation& inv)
     const std::optional<qint64> version = inv.IsSet(QStringLiteral("version"))
         ? std::optional(VersionArgument(inv.Value(QStringLiteral("version"))))
         : std::nullopt;
-    const std::optional<qint32> renumbered = inv.IsSet(QStringLiteral("number"))
-        ? std::optional(NumberArgument(inv.Value(QStringLiteral("number")), QStringLiteral("The new number")))
-        : std::nullopt;
+    // Built step by step: the optimiser takes the conditional form for one read uninitialised.
+    const bool renumbered = inv.IsSet(QStringLiteral("number"));
+    const qint32 target =
+        renumbered ? NumberArgument(inv.Value(QStringLiteral("number")), QStringLiteral("The new number")) : number;
     CTemplates store(inv.library);
     store.Load(true, true, QString::number(number));
     const QString cannot =
@@ -185,7 +186,7 @@ int RunRestore(const Invocation& inv)
                       + QStringLiteral("there is no template number %1, and no deleted template had that number "
                                        "(tessary-cli deleted lists them).")
                             .arg(number));
-    const auto back = RestoreDeleted(*library, chosen->id, renumbered.value_or(number));
+    const auto back = RestoreDeleted(*library, chosen->id, target);
     console::OutLine(QString::number(back.back.number));
     return exitcode::Done;
 }
