@@ -212,6 +212,11 @@ void Library::Record(UndoStack::Step step)
     PruneWhenDue();
 }
 
+namespace {
+// What one write prunes at most, versions and deleted templates each.
+constexpr qint64 PrunedAfterAWrite = 2000;
+} // namespace
+
 void Library::PruneWhenDue()
 {
     // Asked of the engine at most once an hour, pruned at most once a day: a
@@ -224,7 +229,10 @@ void Library::PruneWhenDue()
         const auto last = Engine().LastPruned();
         if (!last || (last->isValid() && last->addDays(1) > now && *last <= now))
             return;
-        Engine().Prune(mRetention ? *mRetention : RetentionSetting(), now);
+        // A bounded part at a time: a save never waits for much that aged out at
+        // once (a library unwritten for months); the next write goes on.
+        if (Engine().Prune(mRetention ? *mRetention : RetentionSetting(), now, PrunedAfterAWrite).more)
+            mNextPruneLook = QDateTime();
     } catch (const Failure&) {
         // The write went through; pruning is tried again after a later write.
     }
@@ -399,10 +407,16 @@ void Library::ReadVersions(const std::function<void(const StoredVersion&)>& sink
     Engine().ReadVersions(sink);
 }
 
-Storage::Pruned Library::Prune(const Retention& keep, const QDateTime& now)
+std::optional<QDateTime> Library::LastPruned()
 {
     FinishReading();
-    const auto pruned = Engine().Prune(keep, now);
+    return Engine().LastPruned();
+}
+
+Storage::Pruned Library::Prune(const Retention& keep, const QDateTime& now, qint64 most)
+{
+    FinishReading();
+    const auto pruned = Engine().Prune(keep, now, most);
     mNextPruneLook = QDateTime();
     return pruned;
 }

@@ -78,7 +78,10 @@ public:
     void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink);
     std::optional<StoredVersion> ReadVersion(qint64 id);
     void ReadVersions(const std::function<void(const StoredVersion&)>& sink);
-    Storage::Pruned Prune(const Retention& keep, const QDateTime& now);
+    // When the history was last pruned (Storage::LastPruned).
+    std::optional<QDateTime> LastPruned();
+    // Prunes the history (Storage::Prune); most > 0 bounds the work of one call.
+    Storage::Pruned Prune(const Retention& keep, const QDateTime& now, qint64 most = 0);
     // What the pruning after a write keeps; the settings' (RetentionSetting) unless set.
     void SetRetention(const Retention& keep) { mRetention = keep; }
     // The program the history names for this library's writes; the application's name unless set.

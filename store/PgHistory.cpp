@@ -151,29 +151,35 @@ void PgHistory::TakeBack(qint64 deletion, qint32 oldUid, qint32 newUid)
              {PgValue::Int32(newUid), PgValue::Int32(oldUid), PgValue::Int64(deletion)}, mCannot);
 }
 
-Storage::Pruned PgHistory::Prune(const Retention& keep)
+Storage::Pruned PgHistory::Prune(const Retention& keep, qint64 most)
 {
     Storage::Pruned pruned;
     if (!Ready(false))
         return pruned;
     const PgValue deletedBefore = Time(mNow.addDays(-keep.deletedDays));
     const PgValue versionsBefore = Time(mNow.addDays(-keep.days));
+    // LIMIT NULL is none; a step that reaches its limit may have left more.
+    const PgValue limit = most > 0 ? PgValue::Int64(most) : PgValue::Null(20);
+    const auto reached = [&](qint64 removed) { return most > 0 && removed >= most; };
 
     // Deleted templates whose time is up go whole, each by its UID and deletion;
     // versions of templates another program removed are kept as long.
     const QByteArray deleted = R"(WITH expired AS (
            SELECT "UID", "Version" FROM "Tessary_History" WHERE "Deletion" = "Version" AND "Replaced_At" < )"
-        + At(1) + R"(),
+        + At(1) + R"( ORDER BY "Version" LIMIT $2),
          gone AS (
            DELETE FROM "Tessary_History" h USING expired e WHERE h."UID" = e."UID" AND h."Deletion" = e."Version"
            RETURNING 1),
          orphans AS (
-           DELETE FROM "Tessary_History" WHERE "Deletion" = 0 AND "Replaced_At" < )"
-        + At(1) + R"( RETURNING 1)
-         SELECT (SELECT count(*) FROM expired), (SELECT count(*) FROM orphans))";
-    const PgRows counts = mDb.Exec(deleted.constData(), {deletedBefore}, mCannot);
+           DELETE FROM "Tessary_History" WHERE "Version" IN (
+             SELECT "Version" FROM "Tessary_History" WHERE "Deletion" = 0 AND "Replaced_At" < )"
+        + At(1) + R"( ORDER BY "Version" LIMIT $2)
+           RETURNING 1)
+         SELECT (SELECT count(*) FROM expired), (SELECT count(*) FROM gone), (SELECT count(*) FROM orphans))";
+    const PgRows counts = mDb.Exec(deleted.constData(), {deletedBefore, limit}, mCannot);
     pruned.deleted = counts.Int64(0, 0);
-    pruned.versions = counts.Int64(0, 1);
+    pruned.versions = counts.Int64(0, 2);
+    pruned.more = reached(pruned.deleted) || reached(counts.Int64(0, 2));
 
     // Old versions beyond the newest few of their template; a deleted template's
     // last version stays as long as the deleted template does.
@@ -185,16 +191,22 @@ Storage::Pruned PgHistory::Prune(const Retention& keep)
            DELETE FROM "Tessary_History" WHERE "Version" IN (
              SELECT "Version" FROM ranked
              WHERE "Replaced_At" < )"
-        + At(1) + R"( AND "Deletion" IS DISTINCT FROM "Version" AND newer >= $2)
+        + At(1) + R"( AND "Deletion" IS DISTINCT FROM "Version" AND newer >= $2
+             ORDER BY "Version" LIMIT $3)
            RETURNING 1)
          SELECT count(*) FROM gone)";
-    pruned.versions +=
-        mDb.Exec(versions.constData(), {versionsBefore, PgValue::Int64(std::max(keep.versions, 0))}, mCannot)
+    const qint64 versionsRemoved =
+        mDb.Exec(versions.constData(), {versionsBefore, PgValue::Int64(std::max(keep.versions, 0)), limit}, mCannot)
             .Int64(0, 0);
+    pruned.versions += versionsRemoved;
+    pruned.more = pruned.more || reached(versionsRemoved);
 
-    const QByteArray state = R"(INSERT INTO "Tessary_History_State" ("Last_Pruned") VALUES ()" + At(1)
-        + R"() ON CONFLICT ("Only") DO UPDATE SET "Last_Pruned" = EXCLUDED."Last_Pruned")";
-    mDb.Exec(state.constData(), {Time(mNow)}, mCannot);
+    // Noted only once everything due is gone: a call that stopped short is followed by another.
+    if (!pruned.more) {
+        const QByteArray state = R"(INSERT INTO "Tessary_History_State" ("Last_Pruned") VALUES ()" + At(1)
+            + R"() ON CONFLICT ("Only") DO UPDATE SET "Last_Pruned" = EXCLUDED."Last_Pruned")";
+        mDb.Exec(state.constData(), {Time(mNow)}, mCannot);
+    }
     return pruned;
 }
 

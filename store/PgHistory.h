@@ -42,7 +42,7 @@ public:
     // After versions were added with their ids: the ids the server gives go on past them.
     void FollowInsertedIds();
     // Removes what keep no longer keeps and notes the time (Storage::Prune).
-    Storage::Pruned Prune(const Retention& keep);
+    Storage::Pruned Prune(const Retention& keep, qint64 most);
 
     static bool Exists(PgConnection& db, const QString& cannot);
     // The UID a deleted template had, by the version its deletion kept.

@@ -455,7 +455,7 @@ std::optional<QDateTime> PgStorage::LastPruned()
     return Guarded(*mDb, cannot, mAddress, [&] { return PgHistory::LastPruned(*mDb, cannot); });
 }
 
-Storage::Pruned PgStorage::Prune(const Retention& keep, const QDateTime& now)
+Storage::Pruned PgStorage::Prune(const Retention& keep, const QDateTime& now, qint64 most)
 {
     const QString cannot = QStringLiteral("Cannot prune the history of the library %1: ").arg(mAddress);
     return Guarded(*mDb, cannot, mAddress, [&] {
@@ -464,7 +464,7 @@ Storage::Pruned PgStorage::Prune(const Retention& keep, const QDateTime& now)
             return Pruned{};
         const qint64 before = BeginWrite(cannot);
         PgHistory history(*mDb, mProgram, now, cannot);
-        const Pruned pruned = history.Prune(keep);
+        const Pruned pruned = history.Prune(keep, most);
         CommitWrite(before, cannot);
         return pruned;
     });

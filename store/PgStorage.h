@@ -49,7 +49,7 @@ public:
     void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
     std::optional<StoredVersion> ReadVersion(qint64 id) override;
     void ReadVersions(const std::function<void(const StoredVersion&)>& sink) override;
-    Pruned Prune(const Retention& keep, const QDateTime& now) override;
+    Pruned Prune(const Retention& keep, const QDateTime& now, qint64 most) override;
     std::optional<QDateTime> LastPruned() override;
     int WakeSocket() override;
     bool TakeWakes() override;

@@ -242,7 +242,7 @@ std::optional<StoredVersion> SqliteHistory::ReadVersion(sqlite3* db, qint64 id)
     return found;
 }
 
-Storage::Pruned SqliteHistory::Prune(const Retention& keep)
+Storage::Pruned SqliteHistory::Prune(const Retention& keep, qint64 most)
 {
     Storage::Pruned pruned;
     if (!Ready(false))
@@ -251,13 +251,19 @@ Storage::Pruned SqliteHistory::Prune(const Retention& keep)
     sqlite3* db = mDb;
     const QString deletedBefore = Stamp(now.addDays(-keep.deletedDays));
     const QString versionsBefore = Stamp(now.addDays(-keep.days));
+    // LIMIT -1 is none; a step that reaches its limit may have left more.
+    const qint64 limit = most > 0 ? most : -1;
+    const auto reached = [&](qint64 removed) { return most > 0 && removed >= most; };
 
     // Deleted templates whose time is up go whole, each by its UID and deletion.
     std::vector<std::pair<qint64, qint64>> expired;
     {
-        const Query old =
-            Prepare(db, "SELECT Version, UID FROM Tessary_History WHERE Deletion = Version AND Replaced_At < ?");
+        const Query old = Prepare(
+            db,
+            "SELECT Version, UID FROM Tessary_History WHERE Deletion = Version AND Replaced_At < ? ORDER BY Version "
+            "LIMIT ?");
         BindText(old.get(), 1, deletedBefore);
+        sqlite3_bind_int64(old.get(), 2, limit);
         while (Step(old.get()))
             expired.emplace_back(sqlite3_column_int64(old.get(), 0), sqlite3_column_int64(old.get(), 1));
     }
@@ -269,11 +275,17 @@ Storage::Pruned SqliteHistory::Prune(const Retention& keep)
         Step(group.get());
     }
     pruned.deleted = qint64(expired.size());
+    pruned.more = reached(pruned.deleted);
     // Versions of templates another program removed are kept as long as a deleted template.
-    const Query orphans = Prepare(db, "DELETE FROM Tessary_History WHERE Deletion = 0 AND Replaced_At < ?");
+    const Query orphans = Prepare(db,
+                                  "DELETE FROM Tessary_History WHERE Version IN (SELECT Version FROM Tessary_History "
+                                  "WHERE Deletion = 0 AND Replaced_At < ? ORDER BY Version LIMIT ?)");
     BindText(orphans.get(), 1, deletedBefore);
+    sqlite3_bind_int64(orphans.get(), 2, limit);
     Step(orphans.get());
-    pruned.versions += sqlite3_changes(db);
+    const qint64 orphansRemoved = sqlite3_changes(db);
+    pruned.versions += orphansRemoved;
+    pruned.more = pruned.more || reached(orphansRemoved);
 
     // Old versions beyond the newest few of their template; a deleted template's
     // last version stays as long as the deleted template does.
@@ -284,16 +296,23 @@ Storage::Pruned SqliteHistory::Prune(const Retention& keep)
                 " WHERE h.Replaced_At < ?1 AND (h.Deletion IS NULL OR h.Deletion > 0)"
                 " AND h.Deletion IS NOT h.Version"
                 " AND (SELECT count(*) FROM Tessary_History AS n"
-                "      WHERE n.UID = h.UID AND n.Deletion IS h.Deletion AND n.Version > h.Version) >= ?2)");
+                "      WHERE n.UID = h.UID AND n.Deletion IS h.Deletion AND n.Version > h.Version) >= ?2"
+                " ORDER BY h.Version LIMIT ?3)");
     BindText(versions.get(), 1, versionsBefore);
     sqlite3_bind_int(versions.get(), 2, std::max(keep.versions, 0));
+    sqlite3_bind_int64(versions.get(), 3, limit);
     Step(versions.get());
-    pruned.versions += sqlite3_changes(db);
+    const qint64 versionsRemoved = sqlite3_changes(db);
+    pruned.versions += versionsRemoved;
+    pruned.more = pruned.more || reached(versionsRemoved);
 
-    const Query state =
-        Prepare(db, "INSERT OR REPLACE INTO Tessary_History_State (Name, Value) VALUES ('Last_Pruned', ?)");
-    BindText(state.get(), 1, Stamp(now));
-    Step(state.get());
+    // Noted only once everything due is gone: a call that stopped short is followed by another.
+    if (!pruned.more) {
+        const Query state =
+            Prepare(db, "INSERT OR REPLACE INTO Tessary_History_State (Name, Value) VALUES ('Last_Pruned', ?)");
+        BindText(state.get(), 1, Stamp(now));
+        Step(state.get());
+    }
     return pruned;
 }
 

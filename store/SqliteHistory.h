@@ -41,7 +41,7 @@ public:
     // Adds a version as it is, its id included (Storage::Batch::InsertVersion).
     void Insert(const StoredVersion& version);
     // Removes what keep no longer keeps and notes the time (Storage::Prune).
-    Storage::Pruned Prune(const Retention& keep);
+    Storage::Pruned Prune(const Retention& keep, qint64 most);
 
     // Whether the file has a history.
     static bool Exists(sqlite3* db);

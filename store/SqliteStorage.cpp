@@ -322,7 +322,7 @@ std::optional<QDateTime> SqliteStorage::LastPruned()
     return last;
 }
 
-Storage::Pruned SqliteStorage::Prune(const Retention& keep, const QDateTime& now)
+Storage::Pruned SqliteStorage::Prune(const Retention& keep, const QDateTime& now, qint64 most)
 {
     const QString purpose = QStringLiteral("prune the history of the library %1").arg(mPath);
     ReadyToWrite(QStringLiteral("Cannot %1: ").arg(purpose));
@@ -332,7 +332,7 @@ Storage::Pruned SqliteStorage::Prune(const Retention& keep, const QDateTime& now
             return {};
         SQLite::Transaction transaction(*mDb, SQLite::TransactionBehavior::IMMEDIATE);
         SqliteHistory history(mDb->getHandle(), mProgram, now);
-        const Pruned pruned = history.Prune(keep);
+        const Pruned pruned = history.Prune(keep, most);
         transaction.commit();
         return pruned;
     } catch (const SQLite::Exception& e) {

@@ -39,7 +39,7 @@ public:
     void ReadDeleted(bool withTexts, const std::function<void(const StoredVersion&)>& sink) override;
     void ReadVersions(const std::function<void(const StoredVersion&)>& sink) override;
     std::optional<StoredVersion> ReadVersion(qint64 id) override;
-    Pruned Prune(const Retention& keep, const QDateTime& now) override;
+    Pruned Prune(const Retention& keep, const QDateTime& now, qint64 most) override;
     std::optional<QDateTime> LastPruned() override;
     std::unique_ptr<FileCopy> StartFileCopy(const QString& destination) override;
 

@@ -209,12 +209,17 @@ public:
     // template's last version stays with it), a deleted template with all its
     // versions when its deletion is older than keep.deletedDays. Notes now as
     // the time the history was last pruned. Nothing for a library without
-    // history: nothing is written then.
+    // history: nothing is written then. most > 0 bounds the work of one call,
+    // so that a write that finds pruning due is not held up by much at once:
+    // at most that many versions and that many deleted templates go; when it
+    // stops short, more is true and the time is not noted, so that the next
+    // call goes on.
     struct Pruned {
         qint64 versions = 0; // versions of templates removed
         qint64 deleted = 0; // deleted templates removed
+        bool more = false; // stopped at most: there may be more to remove
     };
-    virtual Pruned Prune(const Retention& keep, const QDateTime& now) = 0;
+    virtual Pruned Prune(const Retention& keep, const QDateTime& now, qint64 most) = 0;
     // When the history was last pruned (its making counts); none for a library
     // without history. Cheap: a write may ask every time.
     virtual std::optional<QDateTime> LastPruned() = 0;

@@ -117,6 +117,12 @@ private slots:
     void undoTakesBackEveryKindOfWrite();
     void retention_data();
     void retention();
+    void pruningGoesOnInBoundedParts_data()
+    {
+        EnginePlace::AddColumn();
+        Engines();
+    }
+    void pruningGoesOnInBoundedParts();
 
 private:
     static void Engines()
@@ -501,6 +507,45 @@ void TestEngines::retention()
     QCOMPARE(left, kept);
     QCOMPARE(Deleted(library).size(), size_t(deletedKept ? 1 : 0));
     QCOMPARE(library.ReadVersion(made.back().id).has_value(), kept.size() == ages.size());
+}
+
+void TestEngines::pruningGoesOnInBoundedParts()
+{
+    QFETCH(QString, engine);
+    EnginePlace place(engine);
+    Library library(place.Location());
+    library.Insert(1, Text("Kept"), Text("v"));
+    for (int i = 0; i < 5; ++i)
+        library.Update(RowNumbered(library, 1), true, 1, Text("Kept"), Text("v" + QByteArray::number(i)));
+    for (qint32 n : {2, 3, 4}) {
+        library.Insert(n, Text("Deleted"), Text("d"));
+        library.Delete(RowNumbered(library, n), true);
+    }
+    const qint32 uid = RowNumbered(library, 1).uid;
+    QCOMPARE(History(library, uid).size(), size_t(5));
+    const auto before = library.LastPruned();
+
+    // Nothing is kept as of a year on: each call removes at most two of each
+    // kind, says there is more, and leaves the time of the last pruning as it was.
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(365);
+    qint64 versions = 0, deleted = 0;
+    int calls = 0;
+    for (Storage::Pruned part;; ++calls) {
+        QVERIFY(calls < 10);
+        part = library.Prune({0, 0, 0}, later, 2);
+        QVERIFY(part.versions <= 2 && part.deleted <= 2);
+        versions += part.versions;
+        deleted += part.deleted;
+        if (!part.more)
+            break;
+        QCOMPARE(library.LastPruned(), before);
+    }
+    QVERIFY(calls >= 2);
+    QCOMPARE(versions, qint64(5));
+    QCOMPARE(deleted, qint64(3));
+    QVERIFY(History(library, uid).empty());
+    QVERIFY(Deleted(library).empty());
+    QCOMPARE(library.LastPruned(), std::optional<QDateTime>(later));
 }
 
 QTEST_GUILESS_MAIN(TestEngines)
