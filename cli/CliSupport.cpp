@@ -8,6 +8,7 @@
 #include "store/NumberText.h"
 #include "store/Quotes.h"
 #include "store/Storage.h"
+#include "store/Utf8.h"
 #include "transfer/TemplateJson.h"
 
 #include <QFile>
@@ -145,21 +146,8 @@ void AppendListLine(QByteArray& out, qint32 number, QByteArrayView stored)
             }
             continue;
         }
-        const qsizetype length = c >= 0xC2 && c <= 0xDF ? 2
-            : c >= 0xE0 && c <= 0xEF                    ? 3
-            : c >= 0xF0 && c <= 0xF4                    ? 4
-                                                        : 0;
-        if (length == 0 || i + length > size) {
-            plain = false;
-            break;
-        }
-        // The second byte's range narrows where a shorter form, a surrogate or too large a value would follow.
-        const uchar second = bytes[i + 1];
-        const uchar low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-        const uchar high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-        plain = second >= low && second <= high;
-        for (qsizetype k = 2; plain && k < length; ++k)
-            plain = (bytes[i + k] & 0xC0) == 0x80;
+        const qsizetype length = utf8::SequenceAt(bytes, i, size);
+        plain = length > 0;
         i += length;
     }
     if (!plain) {

@@ -45,13 +45,7 @@ FDeleted::FDeleted(std::shared_ptr<Library> library, const QString& backupNote, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addWidget(mVersions, 1);
-    if (!backupNote.isEmpty()) {
-        auto* note = new QLabel(backupNote, this);
-        note->setObjectName(QStringLiteral("lblBackupState"));
-        note->setAccessibleName(QStringLiteral("Automatic backups"));
-        note->setWordWrap(true);
-        layout->addWidget(note);
-    }
+    AddBackupNote(layout, backupNote, this);
     layout->addWidget(buttons);
 
     connect(mRestore, &QPushButton::clicked, this, [this] {

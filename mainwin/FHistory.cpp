@@ -57,13 +57,7 @@ FHistory::FHistory(std::shared_ptr<Library> library, std::shared_ptr<const CTemp
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mIntro);
     layout->addWidget(mVersions, 1);
-    if (!backupNote.isEmpty()) {
-        auto* note = new QLabel(backupNote, this);
-        note->setObjectName(QStringLiteral("lblBackupState"));
-        note->setAccessibleName(QStringLiteral("Automatic backups"));
-        note->setWordWrap(true);
-        layout->addWidget(note);
-    }
+    AddBackupNote(layout, backupNote, this);
     layout->addWidget(buttons);
 
     connect(mRestore, &QPushButton::clicked, this, [this] {

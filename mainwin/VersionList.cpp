@@ -7,6 +7,7 @@
 #include "ui/Guarded.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -83,4 +84,15 @@ void VersionList::ShowCurrent()
             mText->ShowText(QStringLiteral("(The history no longer keeps this version.)"));
     }
     emit CurrentChanged();
+}
+
+void AddBackupNote(QVBoxLayout* layout, const QString& note, QWidget* dialog)
+{
+    if (note.isEmpty())
+        return;
+    auto* label = new QLabel(note, dialog);
+    label->setObjectName(QStringLiteral("lblBackupState"));
+    label->setAccessibleName(QStringLiteral("Automatic backups"));
+    label->setWordWrap(true);
+    layout->addWidget(label);
 }

@@ -9,6 +9,7 @@
 
 class Library;
 class QTreeWidget;
+class QVBoxLayout;
 class TemplateView;
 
 // Versions a library's history keeps, as a list (the time, the program, what
@@ -43,3 +44,7 @@ private:
     std::vector<StoredVersion> mVersions;
     std::optional<StoredVersion> mShown; // with its text
 };
+
+// Below a dialog's list of versions: what the automatic backups' last failure
+// was, when there is one to tell (an empty note adds nothing).
+void AddBackupNote(QVBoxLayout* layout, const QString& note, QWidget* dialog);

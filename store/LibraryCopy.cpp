@@ -42,22 +42,20 @@ qint64 CopyLibrary(const QString& source, const QString& destination, const Prog
     qint64 copied = 0;
     try {
         Library to(destination);
-        const qint64 there = to.Current()->Count();
-        if (there > 0)
-            throw Failure(cannot
-                          + QStringLiteral("it holds %1 template%2 already; copy into a new file or an empty "
-                                           "database. Nothing was written.")
-                                .arg(there)
-                                .arg(there == 1 ? "" : "s"));
-        // The history comes along with its ids: it must find none there.
+        // A destination holding templates, or deleted ones whose history would
+        // meet the ids coming along, is refused.
+        const auto refuseWhenHolding = [&](qint64 count, const QString& what) {
+            if (count > 0)
+                throw Failure(cannot
+                              + QStringLiteral("it holds %1 %2%3 already; copy into a new file or an empty "
+                                               "database. Nothing was written.")
+                                    .arg(count)
+                                    .arg(what, count == 1 ? "" : "s"));
+        };
+        refuseWhenHolding(to.Current()->Count(), QStringLiteral("template"));
         qint64 deletedThere = 0;
         to.ReadDeleted(false, [&](const StoredVersion&) { ++deletedThere; });
-        if (deletedThere > 0)
-            throw Failure(cannot
-                          + QStringLiteral("it holds %1 deleted template%2 in its history; copy into a new file or "
-                                           "an empty database. Nothing was written.")
-                                .arg(deletedThere)
-                                .arg(deletedThere == 1 ? "" : "s"));
+        refuseWhenHolding(deletedThere, QStringLiteral("deleted template"));
         to.WriteBatch(cannot, [&](Storage::Batch& batch) {
             qint64 total = 0;
             from.ReadAll(

@@ -1,5 +1,6 @@
 #include "transfer/PageText.h"
 
+#include "store/Utf8.h"
 #include "transfer/HtmlEntities.h"
 #include "transfer/Windows1252.h"
 
@@ -318,25 +319,13 @@ bool IsUtf8(QByteArrayView bytes)
     const auto* b = reinterpret_cast<const uchar*>(bytes.data());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
-        const uchar c = b[i];
-        if (c < 0x80) {
+        if (b[i] < 0x80) {
             ++i;
             continue;
         }
-        const qsizetype length = c >= 0xC2 && c <= 0xDF ? 2
-            : c >= 0xE0 && c <= 0xEF                    ? 3
-            : c >= 0xF0 && c <= 0xF4                    ? 4
-                                                        : 0;
-        if (length == 0 || i + length > size)
+        const qsizetype length = utf8::SequenceAt(b, i, size);
+        if (length == 0)
             return false;
-        // The second byte's range narrows where a shorter form, a surrogate or too large a value would follow.
-        const uchar low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-        const uchar high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-        if (b[i + 1] < low || b[i + 1] > high)
-            return false;
-        for (qsizetype k = 2; k < length; ++k)
-            if ((b[i + k] & 0xC0) != 0x80)
-                return false;
         i += length;
     }
     return true;
